@@ -1,0 +1,123 @@
+// Numeric guards shared by every layer: saturating conversions, safe divisions,
+// wrap-arounds for long runs and the hostile-input limits. Stored values are kept
+// as read; these guards apply where a value is used.
+//
+// Index: [limits] [conversions] [divisions] [wraps] [text]
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+#include <limits>
+#include <type_traits>
+
+// [limits] ------------------------------------------------------------------
+// One vertex buffer or batch draws at most this many quads (65,536 vertices, all
+// that 16-bit indices reach).
+inline constexpr uint32_t kMaxQuadsPerBuffer = 16384;
+// Live lists of sprites, particles, trails and points stop growing here; far above
+// anything a real document uses, it only cuts hostile counts.
+inline constexpr uint32_t kMaxLiveElements = 262144;
+
+// [conversions] -------------------------------------------------------------
+inline bool IsFinite(double x) { return std::isfinite(x); }
+
+// Float to integer, truncating toward zero, saturating at T's range; NaN gives 0.
+template <class T>
+T SaturatingCast(double x)
+{
+    static_assert(std::is_integral_v<T>);
+    if (std::isnan(x)) return 0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+    if (x <= lo) return std::numeric_limits<T>::min();
+    if (x >= hi) return std::numeric_limits<T>::max();
+    return static_cast<T>(x);
+}
+
+// A unit value (0..1) as a byte: trunc(clamp(x, 0, 1) * 255); NaN gives 0.
+inline uint8_t UnitToByte(double x)
+{
+    if (!(x > 0.0)) return 0;  // also catches NaN
+    if (x >= 1.0) return 255;
+    return static_cast<uint8_t>(x * 255.0);
+}
+
+// Where a class defines a wrap: the low 8 bits of the saturated 64-bit value.
+inline uint8_t WrapToByte(double x)
+{
+    return static_cast<uint8_t>(static_cast<uint64_t>(SaturatingCast<int64_t>(x)) & 0xFFu);
+}
+
+// Difference of stored unsigned values (a - b) as a signed number, by unsigned
+// subtraction reinterpreted: defined for every input, exact wherever it fits.
+inline int32_t UnsignedDifference(uint32_t a, uint32_t b)
+{
+    return static_cast<int32_t>(a - b);
+}
+
+// [divisions] ---------------------------------------------------------------
+// num / den, or `limit` when den is zero or not finite (or the result is not finite).
+inline double SafeDiv(double num, double den, double limit)
+{
+    if (den == 0.0 || !std::isfinite(den)) return limit;
+    const double q = num / den;
+    return std::isfinite(q) ? q : limit;
+}
+
+// Integer modulo by a stored count: a count below 1 counts as 1.
+template <class T>
+T SafeMod(T value, T count)
+{
+    static_assert(std::is_integral_v<T>);
+    if (count < 1) count = 1;
+    return value % count;
+}
+
+// A picture, frame, viewport or strip side as a divisor: 0 (or less, or not finite) counts as 1.
+inline double SafeSide(double side)
+{
+    return (side > 0.0 && std::isfinite(side)) ? side : 1.0;
+}
+
+// Aspect (height / width) of a picture; a zero side gives aspect 1.
+inline double SafeAspect(double width, double height)
+{
+    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return 1.0;
+    return height / width;
+}
+
+// [wraps] -------------------------------------------------------------------
+// An angle in degrees reduced into [0, 360); non-finite angles become 0.
+inline double WrapDegrees(double degrees)
+{
+    if (!std::isfinite(degrees)) return 0.0;
+    double r = std::fmod(degrees, 360.0);
+    if (r < 0.0) r += 360.0;
+    return r >= 360.0 ? 0.0 : r;
+}
+
+// A scroll offset or phase with its whole part dropped (keeps the sign of the fraction).
+inline double DropWholePart(double value)
+{
+    if (!std::isfinite(value)) return 0.0;
+    double whole;
+    return std::modf(value, &whole);
+}
+
+// [text] --------------------------------------------------------------------
+// Copies at most capacity - 1 units of `source` and terminates; returns the units copied.
+inline size_t CopyTruncated(wchar_t* destination, size_t capacity, const wchar_t* source)
+{
+    if (capacity == 0) return 0;
+    size_t n = 0;
+    if (source) {
+        while (n + 1 < capacity && source[n] != L'\0') {
+            destination[n] = source[n];
+            ++n;
+        }
+    }
+    destination[n] = L'\0';
+    return n;
+}

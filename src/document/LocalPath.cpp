@@ -1,0 +1,43 @@
+#include "document/LocalPath.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension ("nul.txt") or trailing
+// dots and spaces, which Windows strips.
+bool IsReservedDeviceName(std::wstring component)
+{
+    const size_t dot = component.find(L'.');
+    if (dot != std::wstring::npos) component.resize(dot);
+    while (!component.empty() && (component.back() == L' ' || component.back() == L'.')) component.pop_back();
+    for (wchar_t& c : component) c = static_cast<wchar_t>(std::towupper(c));
+    if (component == L"CON" || component == L"PRN" || component == L"AUX" || component == L"NUL" ||
+        component == L"CONIN$" || component == L"CONOUT$")
+        return true;
+    if (component.size() == 4 && (component.compare(0, 3, L"COM") == 0 || component.compare(0, 3, L"LPT") == 0))
+        return component[3] >= L'1' && component[3] <= L'9';
+    return false;
+}
+
+}  // namespace
+
+bool IsLocalPlainPath(const std::wstring& path)
+{
+    if (path.empty()) return false;
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return false;
+    if (path.compare(0, 4, L"\\??\\") == 0) return false;
+
+    if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0])) {
+        const wchar_t root[] = {path[0], L':', L'\\', L'\0'};
+        if (GetDriveTypeW(root) == DRIVE_REMOTE) return false;
+    }
+
+    size_t start = path.find_last_of(L"\\/:");
+    start = (start == std::wstring::npos) ? 0 : start + 1;
+    return !IsReservedDeviceName(path.substr(start));
+}

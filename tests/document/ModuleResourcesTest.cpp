@@ -1,0 +1,96 @@
+// Module resources: data-only loading, 16-bit ids, and the path check every
+// document path passes.
+#include "document/LocalPath.h"
+#include "document/ModuleResources.h"
+#include "document/Records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::wstring ProgramFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+// Bytes of the "DDS" 5 resource that the test program embeds.
+constexpr char kEmbedded[] = "lumenforge test resource";
+
+TEST(ModuleResources, ProgramResourcesAndSixteenBitIds)
+{
+    const ResourceBytes found = FindModuleResource(nullptr, L"DDS", 5);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.data), found.size), kEmbedded);
+
+    // 0x10005 would be taken as a string pointer by FindResourceW; masking it would
+    // wrongly find id 5. It is a missing resource.
+    EXPECT_FALSE(FindModuleResource(nullptr, L"DDS", 0x10005));
+    EXPECT_FALSE(FindModuleResource(nullptr, L"DDS", 0xFFFFFFFFu));
+    EXPECT_FALSE(FindModuleResource(nullptr, L"DDS", 0));
+    EXPECT_FALSE(FindModuleResource(nullptr, L"DDS", 6));
+}
+
+TEST(ModuleResources, ModulesAreMappedAsDataAndTheirCodeNeverRuns)
+{
+    SetEnvironmentVariableW(L"LUMEN_TEST_MODULE_RAN", nullptr);
+    const std::wstring path = ProgramFolder() + L"test_module.dll";
+    HMODULE module = LoadDataModule(path);
+    ASSERT_NE(module, nullptr);
+    const ResourceBytes found = FindModuleResource(module, L"DDS", 3);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.data), found.size), "bytes of the module");
+    EXPECT_EQ(GetEnvironmentVariableW(L"LUMEN_TEST_MODULE_RAN", nullptr, 0), 0u) << "the module's DllMain ran";
+
+    ResourceRecord record(3, path);
+    ASSERT_TRUE(record.LoadFromModule());
+    EXPECT_EQ(record.Size(), std::strlen("bytes of the module"));
+}
+
+TEST(ModuleResources, AMissingModuleFallsBackToTheProgram)
+{
+    ResourceRecord record(5, L"no_such_module.dll");
+    ASSERT_TRUE(record.LoadFromModule());
+    EXPECT_EQ(record.Size(), std::strlen(kEmbedded));
+
+    ResourceRecord missing(77, L"no_such_module.dll");
+    const uint8_t old[] = {1, 2};
+    missing.SetData(old, 2);
+    EXPECT_FALSE(missing.LoadFromModule());
+    EXPECT_EQ(missing.Size(), 2u) << "a failed load leaves the record unchanged";
+}
+
+TEST(LocalPaths, DocumentPathsThatReachTheNetworkOrADeviceAreRefused)
+{
+    struct Case {
+        const wchar_t* path;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {L"common_res.dll", true},
+        {L"C:\\scenes\\lake.png", true},
+        {L"pictures/lake.jpg", true},
+        {L"\\\\server\\share\\common_res.dll", false},
+        {L"//server/share/common_res.dll", false},
+        {L"\\/server\\x.dll", false},
+        {L"\\\\.\\PhysicalDrive0", false},
+        {L"\\\\?\\C:\\x.dll", false},
+        {L"\\??\\C:\\x.dll", false},
+        {L"C:\\scenes\\NUL", false},
+        {L"con", false},
+        {L"COM1.dll", false},
+        {L"C:\\dir\\lpt9.txt", false},
+        {L"C:\\dir\\com10", true},
+        {L"C:\\console.dll", true},
+        {L"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsLocalPlainPath(c.path), c.allowed) << testing::PrintToString(c.path);
+    EXPECT_EQ(LoadDataModule(L"\\\\server\\share\\common_res.dll"), nullptr);
+}
+
+}  // namespace
