@@ -1,0 +1,101 @@
+// Four-vertex quads of every vertex kind: stream set-up per vertex record, the quad
+// builders that attach a fresh 4-vertex buffer to a mesh, the rewrites and alpha
+// setters, the coloured-quad draw, and the effect-grid filler.
+//
+// Every call that touches the device takes it as its first argument. Buffers are
+// managed and write-only (they survive a device reset). A rewrite locks, writes and
+// unlocks, and writes nothing when the mesh has no buffer, the lock yields no data or
+// the buffer is too small for four records of the kind. The builders are a choke point
+// for finiteness: a quad with a non-finite coordinate is reported (AllFinite) and
+// written as a degenerate quad at the origin, which draws nothing.
+//
+// Index: [records] [streams] [PT quads] [RC quads] [PC quads] [RCT quads] [grid]
+#pragma once
+
+#include "common/ComHolder.h"
+#include "render/Mesh.h"
+#include "render/ScreenQuad.h"
+
+#include <d3d9.h>
+
+#include <cstdint>
+
+// [records] -----------------------------------------------------------------
+// A quad mesh with a texture: view borders and the picture (DX_V::PT vertices), the
+// loading splash and other pre-transformed quads (DX_V::RCT vertices). The texture is
+// a counted reference released before the mesh part.
+class TexturedQuad : public SimpleMesh {
+public:
+    ComHolder<IDirect3DTexture9> texture;
+    unsigned char flag = 0;
+};
+
+// The vertex part of a mesh record.
+struct VertexBufferRecord {
+    ComHolder<IDirect3DVertexBuffer9> buffer;
+    void* locked = nullptr;
+    uint32_t vertexCount = 0;
+};
+
+// [streams] -----------------------------------------------------------------
+// No vertex shader, the record's FVF, the mesh's vertex buffer on stream 0 with the
+// record's stride.
+void SetStreamPT(IDirect3DDevice9* device, const SimpleMesh& mesh);
+void SetStreamPCT(IDirect3DDevice9* device, const SimpleMesh& mesh);
+void SetStreamPNT(IDirect3DDevice9* device, const SimpleMesh& mesh);
+void SetStreamRC(IDirect3DDevice9* device, const SimpleMesh& mesh);
+void SetStreamRCT(IDirect3DDevice9* device, const SimpleMesh& mesh);
+
+// [PT quads] ----------------------------------------------------------------
+// Releases the record's buffer, then makes a zero-filled buffer of `count` DX_V::PT
+// vertices; the count is stored only when the buffer exists (0 otherwise, and above
+// 65,536 vertices nothing is made).
+void CreateQuadVertexBuffer(IDirect3DDevice9* device, uint32_t count, VertexBufferRecord& record);
+
+// A fresh 4-vertex DX_V::PT buffer on the mesh (the old one released): vertex count 4,
+// triangle strip, 2 primitives; without a buffer the counts are 0.
+void AttachQuadBufferPT(IDirect3DDevice9* device, SimpleMesh& mesh);
+
+// Rewrites x, y, z of the four vertices from `xyz` (12 floats); texture coordinates kept.
+void WriteQuadPositions(SimpleMesh& mesh, const float xyz[12]);
+
+// [RC quads] ----------------------------------------------------------------
+// A new DX_V::RC quad: corners (x, y) of `quad`, z 0, rhw := the quad's z, `colour` on all four.
+void CreateQuadRC(IDirect3DDevice9* device, SimpleMesh& mesh, D3DCOLOR colour, const ScreenQuad& quad);
+// Rewrites the corners; colours kept.
+void SetQuadRCRect(SimpleMesh& mesh, const ScreenQuad& quad);
+// Alpha byte of each corner := trunc(clamp(value, 0, 1) x 255), NaN giving 0; RGB kept.
+// a bottom-left, b bottom-right, c top-left, d top-right.
+void SetQuadRCAlpha(SimpleMesh& mesh, float a, float b, float c, float d);
+
+// [PC quads] ----------------------------------------------------------------
+// A new DX_V::PC quad: corners (x, y, 0), `colour` on all four.
+void CreateQuadPC(IDirect3DDevice9* device, SimpleMesh& mesh, D3DCOLOR colour, const ScreenQuad& quad);
+void SetQuadPCRect(SimpleMesh& mesh, const ScreenQuad& quad);
+// RGB of all four corners := the colour's low 24 bits; alpha kept.
+void SetQuadPCColour(SimpleMesh& mesh, D3DCOLOR colour);
+void SetQuadPCAlpha(SimpleMesh& mesh, float a, float b, float c, float d);
+// Alpha blending on, colour and alpha from the vertex colour, the DX_V::PC stream, one
+// draw; stage 0 arguments back to TEXTURE. Draws nothing without a buffer or primitives.
+void DrawColourQuadPC(IDirect3DDevice9* device, const SimpleMesh& mesh);
+
+// [RCT quads] ---------------------------------------------------------------
+// The quad's texture := `texture` (its own reference; the old one released); a new
+// DX_V::RCT buffer with the corners and texture coordinates of `quad`, colour 0xFFFFFFFF.
+void SetQuadRCTTexture(IDirect3DDevice9* device, TexturedQuad& mesh, IDirect3DTexture9* texture,
+                       const ScreenQuad& quad);
+// Rewrites corners and texture coordinates; colours kept.
+void SetQuadRCTRect(SimpleMesh& mesh, const ScreenQuad& quad);
+// Alpha byte of all four corners := trunc(clamp(a, 0, 1) x 255), NaN giving 0.
+void SetQuadRCTAlpha(SimpleMesh& mesh, float a);
+
+// [grid] --------------------------------------------------------------------
+// Fills the (columns + 1) x (rows + 1) DX_V::PT vertices of an effect grid by bilinear
+// interpolation between corners P0 (bottom-left), P1 (top-left), P2 (bottom-right) and
+// P3 (top-right): vertex[i + (columns + 1) j] = left + (i / columns)(right - left) with
+// left = P0 + (j / rows)(P2 - P0), right = P1 + (j / rows)(P3 - P1). A count of 0
+// divides as 1. Writes nothing when the grid's buffer holds fewer vertices.
+void BuildGridMesh(const DX_V::PT corners[4], SimpleMesh& grid, uint32_t columns, uint32_t rows);
+
+// All five floats of `vertex` times `factor`.
+void ScaleVertexPT(DX_V::PT& out, float factor, const DX_V::PT& vertex);

@@ -1,0 +1,106 @@
+#include "render/RenderTargetPair.h"
+
+#include <d3dx9tex.h>
+
+namespace {
+
+constexpr D3DCOLOR kSwapClear = 0xFF000000;
+
+ComHolder<IDirect3DSurface9> LevelZero(IDirect3DTexture9* texture)
+{
+    ComHolder<IDirect3DSurface9> surface;
+    if (texture && FAILED(texture->GetSurfaceLevel(0, surface.Receive()))) surface.Reset();
+    return surface;
+}
+
+ComHolder<IDirect3DTexture9> CreateTarget(IDirect3DDevice9* device, uint32_t width, uint32_t height)
+{
+    ComHolder<IDirect3DTexture9> texture;
+    if (FAILED(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     texture.Receive(), nullptr)))
+        texture.Reset();
+    return texture;
+}
+
+}  // namespace
+
+bool RenderTargetPair::Create(IDirect3DDevice9* device, uint32_t newWidth, uint32_t newHeight)
+{
+    width = newWidth;
+    height = newHeight;
+    Release();
+    if (!device || width == 0 || height == 0) return false;
+
+    for (auto& texture : textures) texture = CreateTarget(device, width, height);
+    if (!HasTextures()) {
+        Release();
+        return false;
+    }
+    current = textures[index & 1];
+    D3DSURFACE_DESC desc{};
+    if (SUCCEEDED(current->GetLevelDesc(0, &desc))) {
+        width = desc.Width;
+        height = desc.Height;
+    }
+    return true;
+}
+
+bool RenderTargetPair::CreateFrom(IDirect3DDevice9* device, IDirect3DTexture9* source, uint32_t newWidth,
+                                  uint32_t newHeight)
+{
+    if (!Create(device, newWidth, newHeight)) return false;
+    if (!source) return true;
+    width = newWidth;
+    height = newHeight;
+    ComHolder<IDirect3DSurface9> from = LevelZero(source);
+    ComHolder<IDirect3DSurface9> to = LevelZero(current.Get());
+    if (from && to)
+        D3DXLoadSurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr, D3DX_FILTER_TRIANGLE, 0);
+    return true;
+}
+
+void RenderTargetPair::Release()
+{
+    current.Reset();
+    for (auto& texture : textures) texture.Reset();
+}
+
+bool RenderTargetPair::TargetCurrent(IDirect3DDevice9* device)
+{
+    ComHolder<IDirect3DSurface9> level = LevelZero(current.Get());
+    return level && SUCCEEDED(device->SetRenderTarget(0, level.Get()));
+}
+
+bool RenderTargetPair::Begin(IDirect3DDevice9* device)
+{
+    if (!device || !HasTextures() || !current) return false;
+    ComHolder<IDirect3DSurface9> target;
+    if (FAILED(device->GetRenderTarget(0, target.Receive()))) return false;
+    ComHolder<IDirect3DSurface9> depth;
+    if (FAILED(device->GetDepthStencilSurface(depth.Receive()))) depth.Reset();  // a device may have none
+    if (!TargetCurrent(device)) return false;
+    savedTarget = std::move(target);
+    savedDepth = std::move(depth);
+    device->SetDepthStencilSurface(nullptr);
+    return true;
+}
+
+IDirect3DTexture9* RenderTargetPair::Swap(IDirect3DDevice9* device)
+{
+    if (!device || !HasTextures()) return nullptr;
+    index = (index + 1) % 2;
+    current = textures[index];
+    TargetCurrent(device);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, kSwapClear, 1.0f, 0);
+    return textures[(index + 1) % 2].Get();
+}
+
+void RenderTargetPair::End(IDirect3DDevice9* device)
+{
+    if (device && savedTarget) {
+        device->SetRenderTarget(0, savedTarget.Get());
+        device->SetDepthStencilSurface(savedDepth.Get());
+    }
+    savedTarget.Reset();
+    savedDepth.Reset();
+}
