@@ -87,7 +87,8 @@ bool RenderTargetPair::Begin(IDirect3DDevice9* device)
 
 IDirect3DTexture9* RenderTargetPair::Swap(IDirect3DDevice9* device)
 {
-    if (!device || !HasTextures()) return nullptr;
+    // Without Begin there is nothing saved to return to: the frame would stay off screen.
+    if (!device || !HasTextures() || !savedTarget) return nullptr;
     index = (index + 1) % 2;
     current = textures[index];
     TargetCurrent(device);

@@ -203,7 +203,10 @@ TEST_F(QuadTest, RewritesWithoutASuitableBufferWriteNothing)
     SetQuadPCAlpha(empty, 1, 1, 1, 1);
     const float xyz[12] = {};
     WriteQuadPositions(empty, xyz);
+    CreateQuadRC(nullptr, empty, kRed, PixelQuad(0, 0, 1, 1));  // no device: no buffer
     EXPECT_FALSE(empty.vertexBuffer);
+    EXPECT_EQ(empty.vertexCount, 0u);
+    EXPECT_EQ(empty.primitiveCount, 0u);
 
     // A DX_V::PC buffer (64 bytes) cannot hold four DX_V::RCT records (112 bytes).
     SimpleMesh small;

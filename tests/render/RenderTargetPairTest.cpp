@@ -84,6 +84,12 @@ TEST_F(PairTest, PairsWithoutTexturesStartNoComposition)
         EXPECT_EQ(RenderTarget0().Get(), BackBuffer().Get()) << c.what << ": the target never changed";
     }
 
+    RenderTargetPair idle;
+    ASSERT_TRUE(idle.Create(device_.Get(), 32, 32));
+    EXPECT_EQ(idle.Swap(device_.Get()), nullptr) << "no swap outside Begin .. End";
+    EXPECT_EQ(idle.Current(), idle.Texture(0));
+    EXPECT_EQ(RenderTarget0().Get(), BackBuffer().Get());
+
     RenderTargetPair never;
     EXPECT_FALSE(never.Begin(device_.Get()));
     EXPECT_EQ(never.Swap(device_.Get()), nullptr);
