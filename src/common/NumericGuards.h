@@ -36,6 +36,15 @@ T SaturatingCast(double x)
     return static_cast<T>(x);
 }
 
+// Truncation toward zero to int32 as the x86 conversion does it: a value outside the
+// int32 range, or NaN, gives INT_MIN (the "integer indefinite"). Only value noise
+// relies on this; everything else saturates.
+inline int32_t TruncToInt32OrIndefinite(double x)
+{
+    if (!(x > -2147483649.0 && x < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(x);
+}
+
 // A unit value (0..1) as a byte: trunc(clamp(x, 0, 1) * 255); NaN gives 0.
 inline uint8_t UnitToByte(double x)
 {
