@@ -24,6 +24,17 @@ TEST(NumericGuards, FloatToIntegerSaturatesAndNaNIsZero)
     }
 }
 
+TEST(NumericGuards, TruncationWithTheX86IndefiniteValue)
+{
+    struct Case {
+        double in;
+        int32_t out;
+    };
+    const Case cases[] = {{2.9, 2},          {-2.9, -2},        {2147483647.9, INT32_MAX}, {-2147483648.9, INT32_MIN},
+                          {2147483648.0, INT32_MIN}, {-1e300, INT32_MIN}, {kNaN, INT32_MIN},        {kInf, INT32_MIN}};
+    for (const Case& c : cases) EXPECT_EQ(TruncToInt32OrIndefinite(c.in), c.out) << c.in;
+}
+
 TEST(NumericGuards, BytesFromUnitsAndWraps)
 {
     EXPECT_EQ(UnitToByte(0.5), 127);
