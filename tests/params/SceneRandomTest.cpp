@@ -43,7 +43,7 @@ TEST(SceneRandom, SkipEqualsDrawingOneByOne)
     EXPECT_EQ(SceneRandom::State(), three);
 }
 
-TEST(RandomRange, ReturnsBothEndsAndAcceptsReversedRanges)
+TEST(RandomRange, ReturnsBothEndsAndAcceptsReversedRangesOneDraw)
 {
     struct Case {
         int draw;
@@ -52,7 +52,9 @@ TEST(RandomRange, ReturnsBothEndsAndAcceptsReversedRanges)
     const Case cases[] = {{0, 5.0f, 7.0f, 5.0f}, {32767, 5.0f, 7.0f, 7.0f}, {32767, 7.0f, 5.0f, 5.0f}};
     for (const Case& c : cases) {
         SeedForNextDraw(c.draw);
+        const std::vector<int> next = SequenceFromSeed(SceneRandom::State(), 2);
         EXPECT_EQ(RandomRange(c.a, c.b), c.expected) << c.draw;
+        EXPECT_EQ(SceneRandom::Next(), next[1]) << "exactly one draw";
     }
 }
 
