@@ -7,7 +7,7 @@ MediaParam::~MediaParam()
     DetachAll();
 }
 
-void MediaParam::Edit(void*, MediaControl*) {}
+void MediaParam::Edit(DS_IOF_Item*, MediaControl*) {}
 
 void MediaParam::AttachControl(MediaControl* control)
 {

@@ -28,6 +28,7 @@
 
 #include "document/Archive.h"  // ds_string
 
+class DS_IOF_Item;
 class MediaParam;
 
 // [control] ----------------------------------------------------------------
@@ -60,7 +61,7 @@ public:
     virtual ~MediaParam();
 
     // Interactive re-edit hook of the authoring side; does nothing in the player.
-    virtual void Edit(void* owner, MediaControl* sender);
+    virtual void Edit(DS_IOF_Item* owner, MediaControl* sender);
 
     // Appends `control` (not owned) to the list.
     void AttachControl(MediaControl* control);
