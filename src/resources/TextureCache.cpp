@@ -1,0 +1,133 @@
+// Index: [globals] [defaults] [textures] [modules] [meshes]
+#include "resources/TextureCache.h"
+
+#include "document/ModuleResources.h"
+#include "resources/MeshLoading.h"
+#include "resources/TextureLoading.h"
+
+// [globals] ------------------------------------------------------------------------
+TextureCache* g_textureCache = nullptr;
+
+namespace {
+
+// [defaults] -----------------------------------------------------------------------
+// The program's own picture behind GetProgramTexture (the mirrored lake's source).
+constexpr uint32_t kProgramTextureId = 2;
+// The size reported for a picture of a module that cannot be mapped, while the
+// record's own bytes give none.
+constexpr uint32_t kUnloadableWidth = 800;
+constexpr uint32_t kUnloadableHeight = 600;
+
+void SetFromLoad(ImageTexture& entry, const TextureLoad& load)
+{
+    entry.Set(load.info, load.texture.Get());
+}
+
+}  // namespace
+
+TextureCache::TextureCache(IDirect3DDevice9* device)
+{
+    if (device) device->AddRef();
+    device_.Reset(device);
+}
+
+TextureCache::~TextureCache()
+{
+    if (g_textureCache == this) g_textureCache = nullptr;
+}
+
+void TextureCache::MakeCurrent()
+{
+    g_textureCache = this;
+}
+
+// [textures] -----------------------------------------------------------------------
+ImageTexture TextureCache::GetTexture(const ResourceRecord& record)
+{
+    if (!record.Name().empty()) {
+        if (record.Data()) return LoadFromMemory(record.Data(), record.Size());
+        return LoadFromFile(record);
+    }
+    const ModuleLookup module = GetModule(record.ModulePath());
+    if (module.available) return TextureFromModule(module.handle, record);
+    return TextureFromRecordBytes(record);
+}
+
+// The module's own resource first, then the bytes the record carries.
+ImageTexture TextureCache::TextureFromModule(HMODULE module, const ResourceRecord& record)
+{
+    ImageTexture& entry = moduleResources_[{module, record.ResourceId()}];
+    if (entry.texture) return entry;
+    TextureLoad load = LoadModuleResourceTexture(device_.Get(), module, record.ResourceId());
+    if (!load.Succeeded()) load = CreateTextureFromMemory(device_.Get(), record.Data(), record.Size());
+    SetFromLoad(entry, load);
+    return entry;
+}
+
+// A module that cannot be mapped: the record's bytes, reported as 800 x 600 while
+// they give no picture.
+ImageTexture TextureCache::TextureFromRecordBytes(const ResourceRecord& record)
+{
+    ImageTexture& entry = unloadableModules_[{record.ModulePath(), record.ResourceId()}];
+    if (entry.texture) return entry;
+    const TextureLoad load = CreateTextureFromMemory(device_.Get(), record.Data(), record.Size());
+    if (load.Succeeded())
+        SetFromLoad(entry, load);
+    else
+        entry.SetSize(kUnloadableWidth, kUnloadableHeight);
+    return entry;
+}
+
+ComHolder<IDirect3DTexture9> TextureCache::GetProgramTexture()
+{
+    ComHolder<IDirect3DTexture9>& slot = programTextures_[kProgramTextureId];
+    if (!slot) slot = LoadProgramResourceTexture(device_.Get(), kProgramTextureId, true).texture;
+    return slot;
+}
+
+ImageTexture TextureCache::LoadFromFile(const ResourceRecord& record)
+{
+    ImageTexture& entry = files_[record.Name()];
+    if (!entry.texture) SetFromLoad(entry, LoadTextureFromFile(device_.Get(), record.Name()));
+    return entry;
+}
+
+ImageTexture TextureCache::LoadFromMemory(const void* bytes, size_t size)
+{
+    ImageTexture result;
+    SetFromLoad(result, CreateTextureFromMemory(device_.Get(), bytes, size));
+    return result;
+}
+
+// [modules] ------------------------------------------------------------------------
+ModuleLookup TextureCache::GetModule(const std::wstring& path)
+{
+    const auto found = modules_.find(path);
+    if (found != modules_.end()) return {true, found->second};
+    if (path.empty()) {
+        modules_.emplace(path, nullptr);
+        return {true, nullptr};
+    }
+    HMODULE module = LoadDataModule(path);
+    if (!module) return {};
+    modules_.emplace(path, module);
+    return {true, module};
+}
+
+// [meshes] -------------------------------------------------------------------------
+MeshRecord TextureCache::GetMesh(const ResourceRecord& record, uint32_t vertexSize)
+{
+    const MeshKey key{record.ModulePath(), record.ResourceId(), record.Name()};
+    if (const auto cached = meshes_.find(key); cached != meshes_.end()) return cached->second;
+
+    const ModuleLookup module = GetModule(record.ModulePath());
+    const bool hasBytes = record.Data() != nullptr;
+    if (module.available) {
+        MeshRecord loaded = LoadMeshFromModule(device_.Get(), module.handle, record.ResourceId(), vertexSize);
+        if (loaded.Empty() && hasBytes)
+            loaded = LoadMeshFromMemory(device_.Get(), record.Data(), record.Size(), vertexSize);
+        return meshes_.emplace(key, std::move(loaded)).first->second;
+    }
+    if (hasBytes) return LoadMeshFromMemory(device_.Get(), record.Data(), record.Size(), vertexSize);
+    return LoadMeshFromFile(device_.Get(), record.Name(), vertexSize);
+}

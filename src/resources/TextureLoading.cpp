@@ -1,0 +1,78 @@
+#include "resources/TextureLoading.h"
+
+#include "document/LocalPath.h"
+#include "document/ModuleResources.h"
+
+#include <limits>
+
+namespace {
+
+// One level, the picture's size (rounded by D3DX where the device needs it).
+constexpr UINT kSingleLevel = 1;
+
+struct DecodeOptions {
+    UINT mipLevels = kSingleLevel;
+    DWORD filter = D3DX_FILTER_TRIANGLE;
+    DWORD mipFilter = D3DX_FILTER_NONE;
+    bool wantInfo = true;
+};
+
+// The decoder may report success without a texture; that is a failure here.
+void Settle(TextureLoad& load)
+{
+    if (SUCCEEDED(load.result) && !load.texture) load.result = E_FAIL;
+    if (FAILED(load.result)) {
+        load.texture.Reset();
+        load.info = D3DXIMAGE_INFO{};
+    }
+}
+
+TextureLoad DecodeInMemory(IDirect3DDevice9* device, const void* bytes, size_t size, const DecodeOptions& options)
+{
+    TextureLoad load;
+    if (!device || !bytes || size == 0 || size > std::numeric_limits<UINT>::max()) return load;
+    load.result = D3DXCreateTextureFromFileInMemoryEx(
+        device, bytes, static_cast<UINT>(size), D3DX_DEFAULT, D3DX_DEFAULT, options.mipLevels, 0, D3DFMT_UNKNOWN,
+        D3DPOOL_MANAGED, options.filter, options.mipFilter, 0, options.wantInfo ? &load.info : nullptr, nullptr,
+        load.texture.Receive());
+    Settle(load);
+    return load;
+}
+
+}  // namespace
+
+TextureLoad LoadProgramResourceTexture(IDirect3DDevice9* device, uint32_t id, bool fullChain)
+{
+    const ResourceBytes found = FindModuleResource(nullptr, L"DDS", id);
+    if (!found) return {};
+    DecodeOptions options;
+    options.mipLevels = fullChain ? D3DX_DEFAULT : kSingleLevel;
+    options.filter = D3DX_FILTER_NONE;
+    options.mipFilter = fullChain ? D3DX_DEFAULT : D3DX_FILTER_NONE;
+    options.wantInfo = false;
+    return DecodeInMemory(device, found.data, found.size, options);
+}
+
+TextureLoad LoadModuleResourceTexture(IDirect3DDevice9* device, HMODULE module, uint32_t id)
+{
+    const ResourceBytes found = FindModuleResource(module, L"DDS", id);
+    if (!found) return {};
+    return DecodeInMemory(device, found.data, found.size, DecodeOptions{});
+}
+
+TextureLoad CreateTextureFromMemory(IDirect3DDevice9* device, const void* bytes, size_t size)
+{
+    return DecodeInMemory(device, bytes, size, DecodeOptions{});
+}
+
+TextureLoad LoadTextureFromFile(IDirect3DDevice9* device, const std::wstring& path)
+{
+    TextureLoad load;
+    if (!device || !IsLocalPlainPath(path)) return load;
+    const DecodeOptions options;
+    load.result = D3DXCreateTextureFromFileExW(device, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, options.mipLevels, 0,
+                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, options.filter, options.mipFilter, 0,
+                                               &load.info, nullptr, load.texture.Receive());
+    Settle(load);
+    return load;
+}
