@@ -3,6 +3,7 @@
 #include "document/LocalPath.h"
 #include "document/ModuleResources.h"
 #include "document/Records.h"
+#include "support/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace {
-
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
 
 // Bytes of the "DDS" 5 resource that the test program embeds.
 constexpr char kEmbedded[] = "lumenforge test resource";
