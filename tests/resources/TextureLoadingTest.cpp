@@ -103,6 +103,7 @@ TEST_F(TextureLoading, GarbageAndCutPicturesGiveNoTextureAndNoSize)
         {"a PNG cut after its header", std::vector<uint8_t>(png.begin(), png.begin() + 40)},
         {"a JPEG cut to its first bytes", std::vector<uint8_t>(jpg.begin(), jpg.begin() + 20)},
         {"eight zero bytes", std::vector<uint8_t>(8, 0)},
+        {"a PNG claiming 60000 x 60000 pixels", ReadDataFile(L"huge-header.png")},
     };
     for (const Case& c : cases)
         ExpectNoTexture(CreateTextureFromMemory(device_.Get(), c.bytes.data(), c.bytes.size()), c.what);

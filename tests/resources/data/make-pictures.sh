@@ -16,9 +16,23 @@ quadrants() {  # width height output [options...]
     "$@" "$out"
 }
 
-quadrants 100 60 PNG24:quadrants.png
+# No time stamps in the PNGs, so that making them again changes nothing.
+stable=(-define png:exclude-chunks=date,time)
+
+quadrants 100 60 PNG24:quadrants.png "${stable[@]}"
 quadrants 64 48 quadrants.jpg -strip -quality 95 -interlace none
 quadrants 40 30 progressive.jpg -strip -quality 95 -interlace JPEG
-convert -size 32x16 xc:'#ffff00' PNG24:module.png
-convert -size 20x40 xc:'#ff00ff' PNG32:splash.png
-convert -size 64x32 xc:'#00ffff' PNG24:lake.png
+convert -size 32x16 xc:'#ffff00' "${stable[@]}" PNG24:module.png
+convert -size 20x40 xc:'#ff00ff' "${stable[@]}" PNG32:splash.png
+convert -size 64x32 xc:'#00ffff' "${stable[@]}" PNG24:lake.png
+
+# A hostile PNG: its header claims 60000 x 60000 truecolour pixels, its data holds one row.
+python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+header = struct.pack('>IIBBBBB', 60000, 60000, 8, 2, 0, 0, 0)
+rows = zlib.compress(b'\x00' + b'\x80' * 3 * 16)
+with open('huge-header.png', 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', rows) + chunk(b'IEND', b''))
+PY
