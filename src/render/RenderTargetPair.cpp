@@ -1,5 +1,7 @@
 #include "render/RenderTargetPair.h"
 
+#include "resources/DeviceHelpers.h"
+
 #include <d3dx9tex.h>
 
 namespace {
@@ -13,15 +15,6 @@ ComHolder<IDirect3DSurface9> LevelZero(IDirect3DTexture9* texture)
     return surface;
 }
 
-ComHolder<IDirect3DTexture9> CreateTarget(IDirect3DDevice9* device, uint32_t width, uint32_t height)
-{
-    ComHolder<IDirect3DTexture9> texture;
-    if (FAILED(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                     texture.Receive(), nullptr)))
-        texture.Reset();
-    return texture;
-}
-
 }  // namespace
 
 bool RenderTargetPair::Create(IDirect3DDevice9* device, uint32_t newWidth, uint32_t newHeight)
@@ -31,7 +24,7 @@ bool RenderTargetPair::Create(IDirect3DDevice9* device, uint32_t newWidth, uint3
     Release();
     if (!device || width == 0 || height == 0) return false;
 
-    for (auto& texture : textures) texture = CreateTarget(device, width, height);
+    for (auto& texture : textures) CreateRenderTargetTexture(device, texture, width, height);
     if (!HasTextures()) {
         Release();
         return false;

@@ -1,7 +1,7 @@
 #include "render/ScreenQuad.h"
 
-#include "common/ComHolder.h"
 #include "common/NumericGuards.h"
+#include "resources/DeviceHelpers.h"
 
 namespace {
 
@@ -11,12 +11,8 @@ constexpr float kQuadV[4] = {1.0f, 0.0f, 1.0f, 0.0f};
 
 bool BackBufferSize(IDirect3DDevice9* device, float& width, float& height)
 {
-    if (!device) return false;
-    ComHolder<IDirect3DSurface9> backBuffer;
-    D3DSURFACE_DESC desc{};
-    if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.Receive())) ||
-        FAILED(backBuffer->GetDesc(&desc)))
-        return false;
+    const D3DSURFACE_DESC desc = GetBackBufferDesc(device);
+    if (desc.Width == 0) return false;
     width = static_cast<float>(desc.Width);
     height = static_cast<float>(desc.Height);
     return true;
