@@ -68,9 +68,10 @@ public:
     ModuleLookup GetModule(const std::wstring& path);
 
     // The mesh of `record` (a copy holding its own references), laid out with
-    // `vertexSize` bytes per vertex (always kMeshVertexSize). From an available module:
-    // its "DDS" resource, else the record's bytes, kept per (module path, id, name). When the
-    // module cannot be mapped: the record's bytes, else the file it names, not kept.
+    // `vertexSize` bytes per vertex (always kMeshVertexSize). From an available
+    // module: its "DDS" resource, else the record's bytes, kept per (module path, id,
+    // name). When the module cannot be mapped: the record's bytes, else the file it
+    // names, not kept. A failed load gives an empty record.
     MeshRecord GetMesh(const ResourceRecord& record, uint32_t vertexSize);
 
     IDirect3DDevice9* Device() const { return device_.Get(); }
