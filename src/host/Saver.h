@@ -1,0 +1,187 @@
+// CD3DScreensaver: the screen-saver framework. It reads the command line, prepares
+// (monitors, windows, Direct3D, devices, settings) and runs one mode per process:
+// the settings dialog, the preview in the Display control panel, full screen, the
+// test window, the password change, or nothing. Failures become result codes
+// (host/ErrorCodes.h): a message box in the settings mode, error mode (the message
+// painted in a box on every saver window) in the saver modes.
+//
+// The application (CSceneScreensaver) derives from it and fills the hooks flagged in
+// the virtual table below. The object lives on WinMain's stack and is never destroyed
+// through a base pointer; the window procedure reaches it through g_saver.
+//
+// Sources: Saver.cpp (start-up, command line, preparation, windows, Run, password
+// change), SaverLoop.cpp (the saver loop and the window procedure), SaverDevices.cpp
+// (monitors, adapters and render units), SaverErrors.cpp (error display and statistics
+// texts), SaverScreenSettings.cpp (per-monitor registry settings).
+#pragma once
+
+#include "common/ComHolder.h"
+#include "host/CommandLine.h"
+#include "host/SaverRecords.h"
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// VerifyScreenSavePwd of PASSWORD.CPL (Windows 9x).
+using VerifyPasswordFunction = BOOL(WINAPI*)(HWND);
+
+class CD3DScreensaver {
+public:
+    CD3DScreensaver();
+    CD3DScreensaver(const CD3DScreensaver&) = delete;
+    CD3DScreensaver& operator=(const CD3DScreensaver&) = delete;
+
+    // Virtual operations in slot order; * marks those the application overrides.
+    virtual HRESULT Prepare(HINSTANCE instance);  // always 0: failures set the error state
+    virtual int Run();                            // runs the mode; returns 0
+    virtual void ShowConfigDialog();              // * settings mode
+    virtual void ShowLinkDialog(HWND parent);     // * "n" mode
+    virtual void LoadSettings();                  // * end of preparation
+    virtual void PaintErrorBox(HWND window, HDC dc);
+    virtual LRESULT SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    virtual INT_PTR SoundDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);  // *
+    virtual void BuildDeviceStatsText();
+    virtual void BuildFrameStatsText();
+    // Loads the message of `code` (2100 when the code is not in the table) into
+    // `buffer` of `size` characters; FALSE when the message is 2100.
+    virtual BOOL LoadErrorText(HRESULT code, wchar_t* buffer, DWORD size);
+    virtual void SelectRenderUnit(uint32_t unit);  // *
+    virtual HRESULT OnBeforeDeviceEnumeration();
+    virtual HRESULT AcceptDevice(const D3DCAPS9& caps, DWORD behaviour, D3DFORMAT format);  // *
+    virtual HRESULT AcceptCreatedDevice(IDirect3DDevice9* device);
+    virtual HRESULT OnSaverStart();
+    virtual HRESULT OnDeviceCreated();
+    virtual HRESULT OnDeviceReady();  // *
+    virtual HRESULT AdvanceFrame();
+    virtual HRESULT DrawUnit();        // *
+    virtual HRESULT OnDeviceLosing();  // *
+    virtual HRESULT OnDeviceReleasing();
+    virtual HRESULT OnSaverEnd();
+    virtual void OnGraphEvent(long eventCode);  // *
+
+    // Start-up (Saver.cpp).
+    // Reads the mode from the whole command line; parentWindow := the window it names
+    // when IsWindow accepts it, else null.
+    SaverMode ReadCommandLine(const wchar_t* commandLine);
+    // Preparation after the mode is known: monitors, windows (saver modes), the preview's
+    // start delay, Direct3D, devices, settings. Never ends the program.
+    HRESULT PrepareMode();
+    // Registers the window class and opens the windows of the saver modes; E_FAIL when
+    // there is no main window.
+    HRESULT OpenSaverWindows();
+    void ChangeSaverPassword();
+    // Error mode with `code` as the error code; the other form keeps the code set before.
+    void EnterErrorMode(HRESULT code);
+    void EnterErrorMode();
+    // Whether any saver window (the main window or a monitor record's) still exists.
+    bool HasSaverWindow() const;
+
+    // The saver loop (SaverLoop.cpp).
+    HRESULT DoSaver();
+    void Render3DEnvironment();
+    void InterruptSaver();
+    void EndSaver();
+
+    // Monitors, adapters and render units (SaverDevices.cpp).
+    void EnumerateMonitors();
+    HRESULT EnumerateDevices();
+    HRESULT Build3DEnvironment();
+    void ActivateRenderUnit(uint32_t index);
+    void Release3DEnvironment();
+    bool HasCompatibleAdapter() const;
+    // The adapter record of monitor record `monitorIndex`; null when it has none.
+    AdapterRecord* AdapterOfMonitor(uint32_t monitorIndex) const;
+    void FreeAdapterRecords();
+
+    // Error display (SaverErrors.cpp).
+    HRESULT DisplayErrorMsg(HRESULT code);
+    void AnimateErrorBox();
+
+    // Per-monitor registry settings (SaverScreenSettings.cpp).
+    void LoadScreenSettings(HKEY key);
+    void SaveScreenSettings(HKEY key);
+
+    // Fields, in order, with their values after construction.
+    int32_t mode = kModeSettings;
+    int32_t reverseOrder = 0;       // "AllScreensSame"
+    HWND mainWindow = nullptr;      // first saver window; owner of message boxes
+    HWND parentWindow = nullptr;    // window given on the command line
+    HINSTANCE instance = nullptr;
+    int32_t waitingForPreview = 0;  // set while the preview start waits for its timer
+    int32_t mouseMoves = 0;         // mouse moves to a new position
+    int32_t win9x = 0;
+    HMODULE passwordModule = nullptr;
+    VerifyPasswordFunction verifyPassword = nullptr;
+    int32_t checkingPassword = 0;
+    int32_t windowed = 0;  // 1 in the preview and the test window
+    int32_t errorMode = 0;
+    HRESULT errorCode = S_OK;
+    wchar_t errorText[400] = {};  // message shown in error mode, loaded once
+    MonitorRecord monitors[kMaxMonitorRecords];
+    uint32_t monitorCount = 0;
+    RenderUnit units[kMaxRenderUnits];
+    uint32_t unitCount = 0;
+    std::unique_ptr<AdapterRecord> adapters[kMaxAdapterRecords];
+    uint32_t adapterCount = 0;
+    ComHolder<IDirect3D9> direct3D;
+    IDirect3DDevice9* currentDevice = nullptr;  // the current unit's device (owned by the unit)
+    RECT renderRect = {};
+    RECT clientRect = {};
+    D3DSURFACE_DESC backBufferDesc = {};
+    wchar_t windowTitle[200] = L"Screen Saver";
+    int32_t allowReference = 0;
+    int32_t useDepthBuffer = 0;
+    int32_t multithreaded = 0;
+    int32_t oneScreenOnly = 1;
+    std::wstring registryPath;  // settings key under HKEY_CURRENT_USER; empty: display modes are not saved
+    uint32_t minDepthBits = 16;
+    uint32_t minStencilBits = 0;
+    D3DSWAPEFFECT fullscreenSwapEffect = D3DSWAPEFFECT_DISCARD;
+    D3DSWAPEFFECT windowedSwapEffect = D3DSWAPEFFECT_COPY;
+    float appTime = 0.0f;
+    float frameTime = 0.0f;
+    float framesPerSecond = 0.0f;
+    wchar_t deviceStatsText[90] = {};
+    wchar_t frameStatsText[40] = {};
+
+protected:
+    // The application object is destroyed only as itself, at the end of WinMain.
+    ~CD3DScreensaver();
+
+private:
+    void RegisterSaverWindowClass() const;
+    HRESULT OpenPreviewWindow();
+    HRESULT OpenFullScreenWindows();
+    HRESULT OpenTestWindow();
+    void WaitForPreviewStart();
+    HRESULT PrepareDirect3D();
+    void FinishSaver();
+    LRESULT PaintSaverWindow(HWND window);
+    RECT ErrorBoxArea(const MonitorRecord& record) const;
+    void StepErrorBox(MonitorRecord& record, float seconds);
+
+    // Error-box clock: the time of the previous step (timeGetTime), valid once started.
+    DWORD errorBoxLastTick_ = 0;
+    bool errorBoxClockStarted_ = false;
+    // Frame statistics: frames since the last update and the appTime of that update.
+    uint32_t statsFrames_ = 0;
+    float statsLastTime_ = 0.0f;
+};
+
+// The one framework object (set by its constructor).
+extern CD3DScreensaver* g_saver;
+
+// Window procedure of "D3DSaverWndClass": forwards to g_saver's SaverProc and answers 1
+// when the handler raises an exception.
+LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+inline constexpr wchar_t kSaverWindowClass[] = L"D3DSaverWndClass";
+// Timer of the preview's start delay.
+inline constexpr UINT_PTR kPreviewTimerId = 1;
+inline constexpr UINT kPreviewStartDelayMs = 500;
+// The music player's notification message.
+inline constexpr UINT kMusicEventMessage = 0x8000;

@@ -1,0 +1,32 @@
+// CSceneScreensaver: the application, the framework with the hooks that make it a
+// player of the embedded scene. Lives on WinMain's stack for the whole process.
+//
+// Built so far: construction (settings key, title, depth buffer), the registry settings
+// (LoadSettings / LoadRegistrySettings, SaveRegistrySettings) and the "n" mode's link
+// dialog, which shows nothing. Still to come: the per-unit scenes and their hooks
+// (SelectRenderUnit, DrawUnit, OnDeviceReady, OnDeviceLosing, OnGraphEvent), device
+// acceptance (AcceptDevice) and the settings dialogs (ShowConfigDialog, SoundDialogProc).
+#pragma once
+
+#include "host/Saver.h"
+#include "host/Settings.h"
+
+class CSceneScreensaver : public CD3DScreensaver {
+public:
+    static constexpr size_t kCustomItemCount = 3;
+
+    CSceneScreensaver();
+
+    void ShowLinkDialog(HWND parent) override;
+    void LoadSettings() override;
+
+    // Opens the settings key, reads the display settings, closes.
+    void LoadRegistrySettings();
+    // Opens the settings key, writes the custom items and the display settings, closes.
+    void SaveRegistrySettings();
+
+    CustomSettingItem customItems[kCustomItemCount];
+};
+
+// The application object (set by its constructor), for the settings dialogs.
+extern CSceneScreensaver* g_app;

@@ -1,0 +1,99 @@
+#include "host/TraceLog.h"
+
+#include <vector>
+
+TraceLog* g_traceLog = nullptr;
+
+namespace {
+
+// The log closes when static objects are destroyed at process exit.
+struct TraceLogCloser {
+    ~TraceLogCloser() { CloseTraceLog(); }
+} s_traceLogCloser;
+
+std::string ToUtf8(std::wstring_view text)
+{
+    if (text.empty()) return {};
+    const int units = static_cast<int>(text.size());
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), units, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+// The program's full module path with ".html" appended; empty when it cannot be read.
+std::wstring TraceLogPath()
+{
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) return std::wstring(path.data(), length) + L".html";
+        if (path.size() >= 32768) return {};
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
+
+TraceLog::TraceLog(const std::wstring& path, uint64_t capBytes) : cap_(capBytes)
+{
+    if (!path.empty())
+        file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    Write(kHeader);
+}
+
+TraceLog::~TraceLog()
+{
+    Write(kClosing);
+    if (IsOpen()) CloseHandle(file_);
+}
+
+void TraceLog::Entry(std::wstring_view method, std::wstring_view detail)
+{
+    if (!IsOpen() || capped_) return;
+    std::wstring entry;
+    entry.reserve(method.size() + detail.size() + 9);
+    entry.append(method).append(L"() : ").append(detail).append(L"<BR>");
+    const std::string bytes = ToUtf8(entry);
+    // Room is kept for the note and the closing tag, so the file never passes the cap.
+    const uint64_t reserved = kCapNote.size() + kClosing.size();
+    if (written_ + bytes.size() + reserved > cap_) {
+        capped_ = true;
+        Write(kCapNote);
+        return;
+    }
+    WriteBytes(bytes);
+}
+
+void TraceLog::Write(std::wstring_view text)
+{
+    WriteBytes(ToUtf8(text));
+}
+
+void TraceLog::WriteBytes(const std::string& bytes)
+{
+    if (!IsOpen()) return;
+    DWORD done = 0;
+    if (!bytes.empty() && WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr))
+        written_ += done;
+}
+
+TraceLog& OpenTraceLog()
+{
+    if (!g_traceLog) g_traceLog = new TraceLog(TraceLogPath());
+    return *g_traceLog;
+}
+
+void CloseTraceLog()
+{
+    delete g_traceLog;
+    g_traceLog = nullptr;
+}
+
+void TraceEntry(std::wstring_view method, std::wstring_view detail)
+{
+    OpenTraceLog().Entry(method, detail);
+}
