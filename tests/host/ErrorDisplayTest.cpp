@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -250,6 +251,51 @@ TEST(ErrorMode, TheDrawnTextIsTheMessage)
     }
     EXPECT_GT(shortText, 0);
     EXPECT_GT(longText, 2 * shortText);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's own WM_PAINT paints the same box (read back from the window).
+TEST(ErrorMode, TheWindowPaintsTheBoxItself)
+{
+    TestSaver saver;
+    saver.mode = kModeTestWindow;
+    ASSERT_EQ(saver.OpenSaverWindows(), S_OK);
+    saver.EnterErrorMode(kErrResetFailed);
+    saver.AnimateErrorBox();
+    InvalidateRect(saver.mainWindow, nullptr, FALSE);
+    UpdateWindow(saver.mainWindow);
+    HDC dc = GetDC(saver.mainWindow);
+    EXPECT_EQ(GetPixel(dc, 155, 130), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetPixel(dc, 445, 270), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 580, 380), RGB(0, 0, 0));
+    ReleaseDC(saver.mainWindow, dc);
+}
+
+// Frame statistics: refreshed once more than a second has passed, per unit with the
+// adapter's mode and the depth format.
+TEST(FrameStats, RateModeAndDepthOncePerSecond)
+{
+    TestSaver saver;
+    saver.adapters[0] = std::make_unique<AdapterRecord>();
+    saver.adapterCount = 1;
+    saver.adapters[0]->desktopMode = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
+    saver.windowed = 1;
+    saver.unitCount = 1;
+    saver.units[0].presentParameters.EnableAutoDepthStencil = TRUE;
+    saver.units[0].presentParameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    for (int frame = 1; frame <= 4; ++frame) {
+        saver.appTime = 0.25f * static_cast<float>(frame);
+        saver.BuildFrameStatsText();
+        EXPECT_STREQ(saver.units[0].frameStatsText, L"") << frame;
+    }
+    saver.appTime = 1.25f;
+    saver.BuildFrameStatsText();
+    EXPECT_STREQ(saver.units[0].frameStatsText, L"4.00 fps (1024x768x32) (D24S8)");
+    EXPECT_FLOAT_EQ(saver.framesPerSecond, 4.0f);
 }
 
 }  // namespace
