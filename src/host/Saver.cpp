@@ -3,7 +3,6 @@
 // Index: [construction] [command line] [preparation] [windows] [run] [password]
 #include "host/Saver.h"
 
-#include "common/NumericGuards.h"
 #include "host/ErrorCodes.h"
 #include "host/TraceLog.h"
 
