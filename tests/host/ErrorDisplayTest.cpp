@@ -134,6 +134,16 @@ TEST(ErrorBoxMotion, PreviewBoxFillsTheAreaAndRests)
     EXPECT_EQ(box.velocityY, 0.0f);
 }
 
+// Opens the test window in error mode with `code` and takes the first error-mode step.
+bool ShowErrorInTestWindow(TestSaver& saver, HRESULT code)
+{
+    saver.mode = kModeTestWindow;
+    if (FAILED(saver.OpenSaverWindows())) return false;
+    saver.EnterErrorMode(code);
+    saver.AnimateErrorBox();
+    return true;
+}
+
 // Paints `window`'s error box into a 32-bit DIB of the client size.
 class PaintedWindow {
 public:
@@ -199,10 +209,7 @@ TEST(ErrorMode, EachCodeIsPaintedInTheBox)
     const COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
     for (const ExpectedMessage& m : kExpectedMessages) {
         TestSaver saver;
-        saver.mode = kModeTestWindow;
-        ASSERT_EQ(saver.OpenSaverWindows(), S_OK);
-        saver.EnterErrorMode(m.code);
-        saver.AnimateErrorBox();
+        ASSERT_TRUE(ShowErrorInTestWindow(saver, m.code));
         EXPECT_STREQ(saver.errorText, m.text);
         const ErrorBox& box = saver.monitors[0].box;
         EXPECT_FLOAT_EQ(box.x, 150.0f);
@@ -228,10 +235,7 @@ TEST(ErrorMode, EachCodeIsPaintedInTheBox)
 TEST(ErrorMode, TheDrawnTextIsTheMessage)
 {
     TestSaver saver;
-    saver.mode = kModeTestWindow;
-    ASSERT_EQ(saver.OpenSaverWindows(), S_OK);
-    saver.EnterErrorMode(kErrNoPreview);
-    saver.AnimateErrorBox();
+    ASSERT_TRUE(ShowErrorInTestWindow(saver, kErrNoPreview));
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     const RECT inside{151, 126, 449, 274};
     int shortText = 0, longText = 0;
@@ -253,18 +257,11 @@ TEST(ErrorMode, TheDrawnTextIsTheMessage)
     EXPECT_GT(longText, 2 * shortText);
 }
 
-}  // namespace
-
-namespace {
-
 // The window's own WM_PAINT paints the same box (read back from the window).
 TEST(ErrorMode, TheWindowPaintsTheBoxItself)
 {
     TestSaver saver;
-    saver.mode = kModeTestWindow;
-    ASSERT_EQ(saver.OpenSaverWindows(), S_OK);
-    saver.EnterErrorMode(kErrResetFailed);
-    saver.AnimateErrorBox();
+    ASSERT_TRUE(ShowErrorInTestWindow(saver, kErrResetFailed));
     InvalidateRect(saver.mainWindow, nullptr, FALSE);
     UpdateWindow(saver.mainWindow);
     HDC dc = GetDC(saver.mainWindow);

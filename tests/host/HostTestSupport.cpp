@@ -1,5 +1,7 @@
 #include "HostTestSupport.h"
 
+#include "support/ProgramFolder.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -162,14 +164,6 @@ void PumpPending()
 }
 
 // [files] -------------------------------------------------------------------
-std::wstring ModuleDirectory()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring directory = path;
-    return directory.substr(0, directory.find_last_of(L"\\/") + 1);
-}
-
 std::string ReadFileBytes(const std::wstring& path)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -212,7 +206,7 @@ SaverProcess::~SaverProcess()
 
 std::wstring SaverProcess::ProgramPath()
 {
-    return ModuleDirectory() + L"Lumenforge.scr";
+    return ProgramFolder() + L"Lumenforge.scr";
 }
 
 std::string SaverProcess::ReadTraceLog()

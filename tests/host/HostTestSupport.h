@@ -80,7 +80,6 @@ bool TakeQuitMessage();
 // Dispatches what this thread's queue holds now.
 void PumpPending();
 
-std::wstring ModuleDirectory();
 std::string ReadFileBytes(const std::wstring& path);
 std::string Narrow(const std::wstring& text);
 // The process's own trace log (beside the test program).
