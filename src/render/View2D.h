@@ -1,0 +1,126 @@
+// The 2D view of a render unit: where the current picture lies on the screen.
+//
+// An orthographic projection in viewport pixels (y down), a placement transform that
+// maps camera-frame pixels onto the Stretch, Fit or Fill rectangle, a centre offset the
+// camera moves to pan, a parallax translation per object depth, and four border quads
+// around the frame. Its ViewCamera keeps what maps screen points back to the picture.
+//
+// Globals read by every drawing object (set by the host when it selects a unit):
+// g_device, g_currentView, and g_picturePlacement (where the picture's Fit rectangle
+// lies on the back buffer).
+//
+// A missing picture has size 0: every division by a picture, frame or viewport side
+// counts a zero side as 1, so the matrices stay finite.
+#pragma once
+
+#include "render/QuadHelpers.h"
+#include "render/ScreenQuad.h"
+
+#include <d3d9.h>
+#include <d3dx9math.h>
+
+#include <cstdint>
+#include <memory>
+
+class View2D;
+
+enum PlacementMode : int32_t {
+    kPlacementStretch = 0,
+    kPlacementFit = 1,
+    kPlacementFill = 2,
+    kPlacementWholeTarget = 3,  // while composing into a target
+};
+
+// Where the current picture lies on the back buffer.
+struct PicturePlacement {
+    PicturePlacement() { InitScreenQuad(fitQuad); }
+
+    float scaleX = 1.0f;  // back-buffer width / viewport width
+    float scaleY = 1.0f;  // back-buffer height / viewport height
+    ScreenQuad fitQuad;   // the whole picture's Fit rectangle, in back-buffer pixels
+    uint32_t pictureWidth = 0;
+    uint32_t pictureHeight = 0;
+};
+
+extern IDirect3DDevice9* g_device;
+extern View2D* g_currentView;
+extern PicturePlacement g_picturePlacement;
+
+// Fills g_picturePlacement; the scales come from g_device's back buffer.
+void PublishPicturePlacement(uint32_t pictureHeight, const ScreenQuad& quad, int32_t viewportWidth,
+                             int32_t viewportHeight, uint32_t pictureWidth);
+
+// The transforms that map screen points back into the picture and place 3D objects.
+class ViewCamera {
+public:
+    ViewCamera();
+
+    // Fit rectangle, units per pixel, fill scale and translation for a picture of
+    // pictureWidth x pictureHeight in a w x h viewport; then Apply. Without the target
+    // flag the rectangle is scaled to g_device's back buffer.
+    void Setup(uint32_t pictureWidth, uint32_t pictureHeight, int32_t w, int32_t h, int32_t mode, bool targetFlag);
+    // WORLD := identity, VIEW := look-at, PROJECTION := projection, on g_device.
+    void Apply() const;
+    // The fill matrix with the x and y of its translation row set to 0.
+    D3DXMATRIX GetObjectMatrix() const;
+
+    D3DXMATRIX objectMatrix;
+    D3DXMATRIX fillMatrix;
+    D3DXMATRIX identity;
+    D3DXMATRIX lookAt;
+    D3DXMATRIX projection;
+    float inverseFillScale[2] = {1.0f, 1.0f};
+    float fillTranslation[2] = {0.0f, 0.0f};
+    float zoom = 1.0f;
+    float zoomOffset[2] = {0.0f, 0.0f};
+    D3DXMATRIX identity2;
+    D3DXMATRIX identity3;
+    int32_t placementMode = kPlacementFit;
+    uint32_t pictureWidth = 0;
+    uint32_t pictureHeight = 0;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float unitsPerPixel = 0.0f;
+    RECT fitRect = {};
+};
+
+class View2D {
+public:
+    View2D();
+    View2D(const View2D&) = delete;
+    View2D& operator=(const View2D&) = delete;
+
+    // Lays the view out for a camera frame of frameWidth x frameHeight picture pixels in
+    // a w x h viewport, with the picture's size, the placement mode and the target flag.
+    void Setup(float frameWidth, float frameHeight, int32_t w, int32_t h, uint32_t pictureWidth,
+               uint32_t pictureHeight, int32_t mode, bool targetFlag);
+    // Brings the camera centre (x, y) to the frame's centre while `active`.
+    void SetCentreOffset(bool active, float x, float y, uint32_t pictureWidth, uint32_t pictureHeight);
+    // Parallax := translation by (factor - 1) x the centre offset.
+    void SetZoom(float factor);
+    // World matrix of an object: placement-relative, with centre offset and parallax.
+    D3DXMATRIX ComposeWorld(const D3DXMATRIX& object) const;
+    // Gives every border quad a fresh buffer and `frame` (the picture's current frame;
+    // may be null, and a band without a texture is not drawn).
+    void TextureBorders(IDirect3DTexture9* frame);
+    // VIEW, PROJECTION and WORLD for the picture, then the four bands.
+    void DrawBorders() const;
+
+    D3DXMATRIX projection;
+    D3DXMATRIX placement;
+    D3DXMATRIX baseWorld;
+    D3DXMATRIX centreOffset;
+    D3DXMATRIX parallax;
+    float offset[3] = {0, 0, 0};
+    float sourceWidth = 0, sourceHeight = 0;
+    float targetWidth = 0, targetHeight = 0;
+    int32_t renderWidth = 0, renderHeight = 0;
+    bool offsetActive = false;
+    TexturedQuad borders[4];
+    int32_t placementMode = kPlacementStretch;
+    std::unique_ptr<ViewCamera> camera;
+
+private:
+    // The bands' positions (frame pixels) and one uniform texture coordinate.
+    void WriteBorderPositions();
+};
