@@ -12,6 +12,7 @@
 #include "params/MediaParam.h"
 
 #include <memory>
+#include <vector>
 
 class DS_ABObj;
 class DS_2D_Light;
@@ -23,6 +24,11 @@ struct ObjectPreview {
     int frame = 0;
     bool animated = false;
     float scale = 1.0f;
+};
+
+// A rectangle of the screen an object covers, in viewport pixels.
+struct ScreenRegion {
+    float x = 0, y = 0, width = 0, height = 0;
 };
 
 class DS_ABObj_Constructor : public DS_IOF_Item {
@@ -40,6 +46,9 @@ public:
     virtual int GetKind() const;
     virtual ObjectPreview GetPreview();
     virtual void Notify(int message);
+    // Appends the whole current 2D view {0, 0, width, height} and answers true; without
+    // a current view it appends nothing and answers false.
+    virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions);
     // Creates the run-time object around a clone of this document object.
     virtual DS_ABObj* CreateObject() = 0;
     virtual void ResetMaskKey();
@@ -89,6 +98,7 @@ public:
     virtual bool HitTest(int x, int y);
     virtual void* QueryConstructor();
     virtual void Restart();
+    virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions);
     // The per-frame update with the object's own clock, from StepObjectTime.
     virtual void Update(float objectTime) = 0;
 

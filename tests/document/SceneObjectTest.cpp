@@ -4,6 +4,7 @@
 #include "document/RefPtr.h"
 #include "document/ResourceBuffer.h"
 #include "document/SceneObject.h"
+#include "render/View2D.h"
 #include "support/ByteBuilder.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,25 @@ TEST(SceneObjectBase, CopiesOwnTheirTimeLineAndRunTimeObjectsOwnTheirClone)
         EXPECT_EQ(g_liveDocuments, before + 1);
     }
     EXPECT_EQ(g_liveDocuments, before) << "the last handle deletes the object and its clone";
+}
+
+TEST(SceneObjectBase, ScreenRegionIsTheWholeCurrentView)
+{
+    Plain document;
+    std::vector<ScreenRegion> regions;
+    EXPECT_FALSE(document.AddScreenRegions(regions)) << "no view, nothing to describe";
+    EXPECT_TRUE(regions.empty());
+
+    View2D view;
+    view.Setup(640, 480, 800, 600, 640, 480, kPlacementFit, true);
+    g_currentView = &view;
+    RefPtr<DS_ABObj> object(document.CreateObject());
+    EXPECT_TRUE(object->AddScreenRegions(regions));
+    g_currentView = nullptr;
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].width, 800.0f);
+    EXPECT_EQ(regions[0].height, 600.0f);
+    EXPECT_EQ(regions[0].x, 0.0f);
 }
 
 }  // namespace
