@@ -3,6 +3,8 @@
 #include "common/FiniteCheck.h"
 #include "common/NumericGuards.h"
 #include "render/BufferLock.h"
+#include "resources/DeviceHelpers.h"
+#include "resources/TextureLoading.h"
 
 #include <cstring>
 #include <utility>
@@ -242,6 +244,45 @@ void SetQuadRCTRect(SimpleMesh& mesh, const ScreenQuad& quad)
 void SetQuadRCTAlpha(SimpleMesh& mesh, float a)
 {
     SetCornerAlphas<DX_V::RCT>(mesh, {a, a, a, a});
+}
+
+// [program quads] -------------------------------------------------------------
+namespace {
+
+constexpr uint32_t kSplashResourceId = 5;
+constexpr uint32_t kNoResourceId = 0;
+constexpr uint32_t kSquareBaseSide = 128;
+
+}  // namespace
+
+void CreateSplashQuad(IDirect3DDevice9* device, TexturedQuad& splash)
+{
+    splash.texture.Reset();
+    const TextureLoad picture = LoadProgramResourceTexture(device, kSplashResourceId, false);
+
+    const D3DSURFACE_DESC backBuffer = GetBackBufferDesc(device);
+    const float width = static_cast<float>(backBuffer.Width);
+    const float height = static_cast<float>(backBuffer.Height);
+    const float side = height * 2.0f / 3.0f;
+    ScreenQuad quad;
+    InitScreenQuad(quad);
+    SetScreenQuadCorners(quad, (width - side) / 2.0f, (height - side) / 2.0f, side, side);
+    SetQuadRCTTexture(device, splash, picture.texture.Get(), quad);
+}
+
+void SetQuadRCTResource(IDirect3DDevice9* device, TexturedQuad& mesh, const ScreenQuad& quad)
+{
+    mesh.texture.Reset();
+    const TextureLoad none = LoadProgramResourceTexture(device, kNoResourceId, false);
+    SetQuadRCTTexture(device, mesh, none.texture.Get(), quad);
+}
+
+void CreateSquareTexture(IDirect3DDevice9* device, int32_t level, IDirect3DTexture9* source,
+                         ComHolder<IDirect3DTexture9>& owner)
+{
+    const int32_t clamped = level < 0 ? 0 : (level > kMaxSquareTextureLevel ? kMaxSquareTextureLevel : level);
+    const uint32_t side = kSquareBaseSide << clamped;
+    owner = CreateTextureCopy(device, side, side, D3DFMT_UNKNOWN, source);
 }
 
 // [grid] --------------------------------------------------------------------

@@ -9,7 +9,8 @@
 // for finiteness: a quad with a non-finite coordinate is reported (AllFinite) and
 // written as a degenerate quad at the origin, which draws nothing.
 //
-// Index: [records] [streams] [PT quads] [RC quads] [PC quads] [RCT quads] [grid]
+// Index: [records] [streams] [PT quads] [RC quads] [PC quads] [RCT quads] [program quads]
+//        [grid]
 #pragma once
 
 #include "common/ComHolder.h"
@@ -88,6 +89,28 @@ void SetQuadRCTTexture(IDirect3DDevice9* device, TexturedQuad& mesh, IDirect3DTe
 void SetQuadRCTRect(SimpleMesh& mesh, const ScreenQuad& quad);
 // Alpha byte of all four corners := trunc(clamp(a, 0, 1) x 255), NaN giving 0.
 void SetQuadRCTAlpha(SimpleMesh& mesh, float a);
+
+// [program quads] -------------------------------------------------------------
+// The loading splash: the program's "DDS" resource 5 (one level) as the texture, the old
+// one released; a new DX_V::RCT buffer with a square of side s = 2/3 of the back-buffer
+// height centred on the back buffer (z 0, rhw 1), colour 0xFFFFFFFF, standard texture
+// coordinates. A missing picture leaves the texture null (the quad draws untextured).
+void CreateSplashQuad(IDirect3DDevice9* device, TexturedQuad& splash);
+
+// An untextured DX_V::RCT quad: the texture is released and the program's "DDS"
+// resource 0 asked for, which no program carries (resource id 0 names nothing), so it
+// stays null; then as SetQuadRCTTexture.
+void SetQuadRCTResource(IDirect3DDevice9* device, TexturedQuad& mesh, const ScreenQuad& quad);
+
+// The largest level CreateSquareTexture makes: 128 << 5 = 4096 texels a side. Stored
+// levels above it are clamped, negative ones count as 0.
+inline constexpr int32_t kMaxSquareTextureLevel = 5;
+
+// owner := a managed copy of `source` resampled to (128 << level) texels square, in the
+// source's format, with a full mipmap chain of which level 0 is filled (the old owner
+// texture released). Null without a source or when the copy fails.
+void CreateSquareTexture(IDirect3DDevice9* device, int32_t level, IDirect3DTexture9* source,
+                         ComHolder<IDirect3DTexture9>& owner);
 
 // [grid] --------------------------------------------------------------------
 // Fills the (columns + 1) x (rows + 1) DX_V::PT vertices of an effect grid by bilinear

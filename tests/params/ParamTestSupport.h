@@ -2,10 +2,9 @@
 // archive pair for stored forms, and a way to pin the random sequence.
 #pragma once
 
-#include "archive/ArchiveWriter.h"
-#include "document/ResourceBuffer.h"
 #include "params/MediaParam.h"
 #include "params/SceneRandom.h"
+#include "support/StoredArchives.h"
 
 #include <gtest/gtest.h>
 
@@ -36,27 +35,6 @@ private:
     std::string name_;
     std::vector<std::string>* log_;
 };
-
-// The player's archive over its own copy of stored bytes.
-struct StoredReader {
-    explicit StoredReader(std::vector<uint8_t> stored)
-        : bytes(std::move(stored)), buffer(bytes.data(), bytes.size()), archive(&buffer)
-    {
-    }
-    std::vector<uint8_t> bytes;
-    ResourceBuffer buffer;
-    DS_IOF_R<ResourceBuffer> archive;
-};
-
-// The bytes that `write` produces through the writing archive.
-template <class Write>
-std::vector<uint8_t> WrittenBytes(Write write)
-{
-    ByteSink sink;
-    ArchiveWriter writer(&sink);
-    write(writer);
-    return sink.Take();
-}
 
 // Seeds the sequence so that the next draw returns `draw` (0..32767): the state after
 // that draw is draw << 16, stepped back once through the inverse of the recurrence.

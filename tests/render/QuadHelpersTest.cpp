@@ -161,12 +161,7 @@ TEST_F(QuadTest, TexturedTransformedQuadAndItsAlpha)
                           {kNaN, {0, 0, 255}}, {-2.0f, {0, 0, 255}},  {9.0f, {0, 255, 0}}};
     for (const Case& c : cases) {
         SetQuadRCTAlpha(quad, c.alpha);
-        BeginDraw(kBlue, true);
-        device_->SetTexture(0, quad.texture.Get());
-        SetStreamRCT(device_.Get(), quad);
-        device_->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
-        device_->SetTexture(0, nullptr);
-        EndDraw();
+        DrawTexturedRCT(quad, kBlue);
         const PixelProbe probe = ProbeBackBuffer();
         EXPECT_TRUE(probe.Near(128, 128, c.inside, 2)) << "alpha " << c.alpha;
         EXPECT_TRUE(probe.Near(32, 32, {0, 0, 255})) << "alpha " << c.alpha;

@@ -1,11 +1,12 @@
 // The device fixture with what render tests share: a scene begun over a cleared back
 // buffer with fixed-function states for untextured or textured quads and a pixel
 // projection (x right, y down, one unit per pixel) for untransformed vertices; solid
-// textures; and read-back of managed vertex and index buffers.
+// textures (DeviceFixture::SolidTexture); and read-back of managed vertex and index buffers.
 #pragma once
 
 #include "render/BufferLock.h"
 #include "render/Mesh.h"
+#include "render/QuadHelpers.h"
 #include "render/ScreenQuad.h"
 #include "support/DeviceFixture.h"
 
@@ -46,21 +47,15 @@ protected:
 
     void EndDraw() { device_->EndScene(); }
 
-    // A managed 4 x 4 texture of one colour.
-    ComHolder<IDirect3DTexture9> SolidTexture(D3DCOLOR colour)
+    // Draws a DX_V::RCT quad with its own texture over `background` (textured states).
+    void DrawTexturedRCT(const TexturedQuad& quad, D3DCOLOR background)
     {
-        ComHolder<IDirect3DTexture9> texture;
-        if (FAILED(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Receive(), nullptr)))
-            return texture;
-        D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
-            for (int y = 0; y < 4; ++y) {
-                auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
-                for (int x = 0; x < 4; ++x) row[x] = colour;
-            }
-            texture->UnlockRect(0);
-        }
-        return texture;
+        BeginDraw(background, true);
+        device_->SetTexture(0, quad.texture.Get());
+        SetStreamRCT(device_.Get(), quad);
+        device_->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
+        device_->SetTexture(0, nullptr);
+        EndDraw();
     }
 
     // A pixel rectangle as a ScreenQuad (z 1, standard texture coordinates).

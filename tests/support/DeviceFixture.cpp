@@ -91,3 +91,19 @@ PixelProbe DeviceFixture::ProbeBackBuffer()
     device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.Receive());
     return PixelProbe(device_.Get(), backBuffer.Get());
 }
+
+ComHolder<IDirect3DTexture9> DeviceFixture::SolidTexture(D3DCOLOR colour)
+{
+    ComHolder<IDirect3DTexture9> texture;
+    if (FAILED(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Receive(), nullptr)))
+        return texture;
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+        for (int y = 0; y < 4; ++y) {
+            auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+            for (int x = 0; x < 4; ++x) row[x] = colour;
+        }
+        texture->UnlockRect(0);
+    }
+    return texture;
+}

@@ -48,6 +48,9 @@ protected:
     PixelProbe ProbeBackBuffer();
     PixelProbe ProbeSurface(IDirect3DSurface9* surface) { return PixelProbe(device_.Get(), surface); }
 
+    // A managed 4 x 4 A8R8G8B8 texture of one colour (empty when it cannot be made).
+    ComHolder<IDirect3DTexture9> SolidTexture(D3DCOLOR colour);
+
     HWND window_ = nullptr;
     ComHolder<IDirect3D9> d3d_;
     ComHolder<IDirect3DDevice9> device_;
