@@ -144,7 +144,8 @@ public:
 
     DS_ImageFileLink();
     // From any link (also the copy constructor): path and stamp, a fresh undo control.
-    DS_ImageFileLink(const DS_FileLink3& link);  // NOLINT(google-explicit-constructor): a link of any kind converts
+    // Explicit, so that a link of another kind never reaches an image lookup unnoticed.
+    explicit DS_ImageFileLink(const DS_FileLink3& link);
     DS_ImageFileLink(const DS_ImageFileLink& other);
     // Copies path and stamp and re-caches the own undo control; no other control hears.
     DS_ImageFileLink& operator=(const DS_FileLink3& other);

@@ -345,6 +345,13 @@ TEST_F(DocResLookupTest, LegacyRecordsBecomeLinks)
     EXPECT_EQ(set.width, 64u);
     EXPECT_EQ(Tables().rawData.at(animated.Key()).size(), 2u);
     EXPECT_TRUE(manager_->LinkFromRecordList({}, {}).GetPath().empty());
+
+    // A file of the authoring machine that the document does not embed: no frames, but
+    // the duration is kept for the writer.
+    const DS_ImageFileLink file = manager_->LinkFromFile(0.5f, DataPath(L"quadrants.png"));
+    EXPECT_NE(file.Stamp(), 0) << "the file's modification time";
+    EXPECT_TRUE(manager_->GetImageSet(file).frames.empty());
+    EXPECT_EQ(manager_->GetImageSet(file).durations, std::vector<float>{0.5f});
 }
 
 TEST_F(DocResLookupTest, ADestroyedManagerStopsRecordingLinks)
