@@ -1,0 +1,322 @@
+// The four packed content effects: each loads, offers its techniques and parameters
+// by name with the right types, writes the default states into every pass, carries a
+// constant table in every shader, and visibly does its job with hand-set parameters.
+#include "EffectFixture.h"
+
+#include <d3dx9shader.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+using Kind = std::pair<D3DXPARAMETER_CLASS, D3DXPARAMETER_TYPE>;
+const Kind kFloat{D3DXPC_SCALAR, D3DXPT_FLOAT}, kVector{D3DXPC_VECTOR, D3DXPT_FLOAT},
+    kTexture{D3DXPC_OBJECT, D3DXPT_TEXTURE};
+
+struct Interface {
+    PackedEffectId id;
+    std::vector<const char*> techniques;                         // in file order
+    std::vector<std::tuple<const char*, Kind, UINT>> parameters; // name, kind, columns
+    std::set<std::string> blending;                              // techniques that blend over the target
+};
+
+const std::vector<std::tuple<const char*, Kind, UINT>> kCommon{
+    {"Scale", kVector, 4}, {"Mask", kTexture, 1}, {"Background", kTexture, 1}};
+
+std::vector<std::tuple<const char*, Kind, UINT>> With(std::vector<std::tuple<const char*, Kind, UINT>> own)
+{
+    own.insert(own.end(), kCommon.begin(), kCommon.end());
+    return own;
+}
+
+const Interface kInterfaces[] = {
+    {kCopyEffect, {"Main", "MainFX"}, With({{"offset", kVector, 2}}), {"Main"}},
+    {kWavesEffect,
+     {"Main", "MainFX"},
+     With({{"direction", kVector, 2}, {"direction_n", kVector, 2}, {"frequency", kFloat, 1}, {"amplitude", kFloat, 1},
+           {"time", kFloat, 1}}),
+     {"Main"}},
+    {kUnderwaterEffect, {"Main", "MainFX"},
+     With({{"frequency", kVector, 2}, {"amplitude", kFloat, 1}, {"time", kFloat, 1}}), {}},
+    {kLightEffect,
+     {"Blend_Normal", "Blend_Screen", "PS_ColorDodge", "Blend_Sum", "Main", "MainFX"},
+     With({{"multiplier", kFloat, 1}, {"BlendColor", kVector, 4}, {"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}}),
+     {"Main"}},
+};
+
+class ContentEffects : public EffectFixture {
+protected:
+    static void SetFloats(ID3DXEffect* effect, const char* name, std::initializer_list<float> values)
+    {
+        ASSERT_EQ(effect->SetFloatArray(name, values.begin(), UINT(values.size())), S_OK) << name;
+    }
+
+    Rgba Band(int index) const { return ToRgba(kBandColours[size_t(index)]); }
+};
+
+TEST_F(ContentEffects, OfferTheirTechniquesAndParametersByName)
+{
+    for (const Interface& expected : kInterfaces) {
+        SCOPED_TRACE(expected.id);
+        auto effect = LoadPacked(expected.id);
+        ASSERT_TRUE(effect);
+        D3DXEFFECT_DESC desc{};
+        effect->GetDesc(&desc);
+        EXPECT_EQ(desc.Techniques, expected.techniques.size());
+        for (size_t i = 0; i < expected.techniques.size(); ++i)
+            EXPECT_EQ(effect->GetTechniqueByName(expected.techniques[i]), effect->GetTechnique(UINT(i)))
+                << expected.techniques[i];
+        EXPECT_EQ(effect->GetCurrentTechnique(), effect->GetTechnique(0));
+        for (const auto& [name, kind, columns] : expected.parameters) {
+            D3DXHANDLE handle = effect->GetParameterByName(nullptr, name);
+            ASSERT_NE(handle, nullptr) << name;
+            D3DXPARAMETER_DESC p{};
+            effect->GetParameterDesc(handle, &p);
+            EXPECT_EQ(p.Class, kind.first) << name;
+            EXPECT_EQ(p.Type, kind.second) << name;
+            if (kind.first != D3DXPC_OBJECT) {
+                EXPECT_EQ(p.Columns, columns) << name;
+            }
+        }
+    }
+}
+
+TEST_F(ContentEffects, EveryPassHasTheDefaultStatesAndEveryShaderAConstantTable)
+{
+    for (const Interface& expected : kInterfaces) {
+        auto effect = LoadPacked(expected.id);
+        ASSERT_TRUE(effect);
+        for (const char* technique : expected.techniques) {
+            SCOPED_TRACE(std::to_string(expected.id) + " " + technique);
+            D3DXPASS_DESC pass{};
+            effect->GetPassDesc(effect->GetPass(technique, 0), &pass);
+            ASSERT_NE(pass.pPixelShaderFunction, nullptr);
+            ComHolder<ID3DXConstantTable> table;
+            ASSERT_EQ(D3DXGetShaderConstantTable(pass.pPixelShaderFunction, table.Receive()), S_OK);
+            D3DXCONSTANTTABLE_DESC tableDesc{};
+            table->GetDesc(&tableDesc);
+            EXPECT_GT(tableDesc.Constants, 0u);
+            for (UINT c = 0; c < tableDesc.Constants; ++c) {
+                D3DXCONSTANT_DESC constant{};
+                UINT one = 1;
+                table->GetConstantDesc(table->GetConstant(nullptr, c), &constant, &one);
+                EXPECT_NE(effect->GetParameterByName(nullptr, constant.Name), nullptr) << constant.Name;
+            }
+
+            IDirect3DDevice9* d = device_.Get();
+            d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+            d->SetRenderState(D3DRS_LIGHTING, TRUE);
+            d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+            d->SetRenderState(D3DRS_ALPHABLENDENABLE, !expected.blending.count(technique));
+            d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 3);
+            d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+            effect->SetTechnique(technique);
+            UINT passes = 0;
+            effect->Begin(&passes, 0);
+            EXPECT_EQ(passes, 1u);
+            effect->BeginPass(0);
+            DWORD cull = 0, lighting = 1, z = 1, blend = 0, index = 9, flags = 9, op = 0;
+            d->GetRenderState(D3DRS_CULLMODE, &cull);
+            d->GetRenderState(D3DRS_LIGHTING, &lighting);
+            d->GetRenderState(D3DRS_ZENABLE, &z);
+            d->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+            d->GetRenderState(D3DRS_BLENDOP, &op);
+            d->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &index);
+            d->GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &flags);
+            effect->EndPass();
+            effect->End();
+            EXPECT_EQ(cull, DWORD(D3DCULL_NONE));
+            EXPECT_EQ(lighting, DWORD(FALSE));
+            EXPECT_EQ(z, DWORD(D3DZB_FALSE));
+            EXPECT_EQ(blend, DWORD(expected.blending.count(technique) ? TRUE : FALSE));
+            if (blend) {
+                EXPECT_EQ(op, DWORD(D3DBLENDOP_ADD));
+            }
+            EXPECT_EQ(index, 0u);
+            EXPECT_EQ(flags, DWORD(D3DTTFF_DISABLE));
+        }
+    }
+}
+
+// Copy: vertical bands; pixel x = 96 lies in band 1 (u = 0.38).
+TEST_F(ContentEffects, CopyShowsTheShiftedAndMirroredPicture)
+{
+    auto effect = LoadPacked(kCopyEffect);
+    auto bands = Bands(true);
+    effect->SetTexture("Background", bands.Get());
+    SetFloats(effect.Get(), "Scale", {4.0f / 3, 1.0f});
+    struct Row {
+        float dx;
+        int x, band;
+    };
+    for (const char* technique : {"Main", "MainFX"}) {
+        for (const Row& r : {Row{0, 96, 1}, Row{0.25f, 96, 0}, Row{-0.25f, 96, 2}, Row{1.25f, 96, 3}, Row{1.25f, 224, 1}}) {
+            SetFloats(effect.Get(), "offset", {r.dx, 0});
+            Draw(effect.Get(), technique);
+            EXPECT_TRUE(ProbeBackBuffer().Near(r.x, 128, Band(r.band), 3)) << technique << " offset " << r.dx;
+        }
+    }
+}
+
+// A transparent mask leaves the frame (Main) or the scene (MainFX) as it was.
+TEST_F(ContentEffects, CopyIsWeightedByTheMask)
+{
+    auto effect = LoadPacked(kCopyEffect);
+    auto bands = Bands(true);
+    auto clearMask = Solid(0x00FFFFFF);
+    effect->SetTexture("Background", bands.Get());
+    effect->SetTexture("Mask", clearMask.Get());
+    SetFloats(effect.Get(), "offset", {0.25f, 0});
+    Draw(effect.Get(), "Main", 0xFF808080);
+    EXPECT_TRUE(ProbeBackBuffer().Near(96, 128, {128, 128, 128}, 3));
+    Draw(effect.Get(), "MainFX", 0xFF808080);
+    EXPECT_TRUE(ProbeBackBuffer().Near(96, 128, Band(1), 3));
+}
+
+// Waves: horizontal bands displaced vertically by 0.125 sin(2 pi u + time).
+TEST_F(ContentEffects, WavesDisplaceTheStripesAndTravelWithTime)
+{
+    auto effect = LoadPacked(kWavesEffect);
+    auto bands = Bands(false);
+    effect->SetTexture("Background", bands.Get());
+    SetFloats(effect.Get(), "Scale", {1, 1});
+    SetFloats(effect.Get(), "direction", {1, 0});
+    SetFloats(effect.Get(), "direction_n", {0, 1});
+    effect->SetFloat("frequency", 6.2831853f);
+    struct Row {
+        float amplitude, time;
+        int x, y, band;
+    };
+    const Row rows[] = {
+        {0, 0, 64, 110, 1},                // calm: the band under the pixel
+        {0, 0, 64, 150, 2},
+        {0.125f, 0, 64, 110, 2},           // crest: reads 32 pixels lower
+        {0.125f, 0, 192, 150, 1},          // trough: reads 32 pixels higher
+        {0.125f, 3.1415927f, 64, 150, 1},  // half a period later the trough is here
+        {0.125f, 3.1415927f, 192, 110, 2}, // and the crest there
+    };
+    for (const char* technique : {"Main", "MainFX"}) {
+        for (const Row& r : rows) {
+            effect->SetFloat("amplitude", r.amplitude);
+            effect->SetFloat("time", r.time);
+            Draw(effect.Get(), technique);
+            EXPECT_TRUE(ProbeBackBuffer().Near(r.x, r.y, Band(r.band), 3))
+                << technique << " amplitude " << r.amplitude << " time " << r.time << " at " << r.x << "," << r.y;
+        }
+    }
+}
+
+// Underwater: vertical bands wavering sideways by 0.125 sin(2 pi v); drawn opaque, so
+// a picture with alpha 0 still covers a target of another colour.
+TEST_F(ContentEffects, UnderwaterWaversThePictureOpaque)
+{
+    auto effect = LoadPacked(kUnderwaterEffect);
+    auto bands = Bands(true, 0);
+    effect->SetTexture("Background", bands.Get());
+    SetFloats(effect.Get(), "frequency", {6.2831853f, 6.2831853f});
+    effect->SetFloat("time", 0);
+    struct Row {
+        float amplitude;
+        int x, y, band;
+    };
+    const Row rows[] = {{0, 110, 64, 1}, {0.125f, 110, 64, 2}, {0.125f, 110, 192, 1}, {0.125f, 150, 192, 1},
+                        {0, 150, 192, 2}};
+    for (const char* technique : {"Main", "MainFX"}) {
+        for (const Row& r : rows) {
+            effect->SetFloat("amplitude", r.amplitude);
+            Draw(effect.Get(), technique, 0xFF804020);
+            EXPECT_TRUE(ProbeBackBuffer().Near(r.x, r.y, Band(r.band), 3))
+                << technique << " amplitude " << r.amplitude << " at " << r.x << "," << r.y;
+        }
+    }
+}
+
+// Light: the frame (Main) or the scene (MainFX) brightened by 1 + multiplier x mask.
+TEST_F(ContentEffects, LightBrightensByTheMultiplier)
+{
+    auto effect = LoadPacked(kLightEffect);
+    auto grey = Solid(0xFF404040);
+    effect->SetTexture("Background", grey.Get());
+    struct Row {
+        const char* technique;
+        float multiplier;
+        D3DCOLOR mask;  // 0: no mask
+        uint8_t expected;
+    };
+    const Row rows[] = {{"MainFX", 0, 0, 0x40},   {"MainFX", 1, 0, 0x80},          {"MainFX", 0.5f, 0, 0x60},
+                        {"MainFX", 1, 0x00FFFFFF, 0x40}, {"Main", 0, 0, 0x40},     {"Main", 0.5f, 0, 0x60},
+                        {"Main", 1, 0x80FFFFFF, 0x60},   {"Main", 1, 0x00FFFFFF, 0x40}};
+    for (const Row& r : rows) {
+        const auto mask = BindSolid(effect.Get(), "Mask", r.mask);
+        effect->SetFloat("multiplier", r.multiplier);
+        Draw(effect.Get(), r.technique, 0xFF404040);  // Main brightens the frame already there
+        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {r.expected, r.expected, r.expected}, 2))
+            << r.technique << " multiplier " << r.multiplier << " mask " << std::hex << r.mask;
+    }
+}
+
+// The second light: BlendColor over Texture1 at opacity BlendColor.a x Texture2.a.
+// Base (0.5, 0.25, 0.125); every technique draws opaque.
+TEST_F(ContentEffects, LightBlendTechniques)
+{
+    auto effect = LoadPacked(kLightEffect);
+    auto base = Solid(0xFF804020);
+    effect->SetTexture("Texture1", base.Get());
+    struct Row {
+        const char* technique;
+        std::array<float, 4> colour;
+        D3DCOLOR mask;  // 0: no mask, the full opacity
+        Rgba expected;
+    };
+    const Row rows[] = {
+        {"Blend_Normal", {1, 0, 0, 0.5f}, 0, {192, 32, 16}},
+        {"Blend_Normal", {1, 0, 0, 1}, 0x00FFFFFF, {128, 64, 32}},   // transparent mask: the scene
+        {"Blend_Normal", {1, 0, 0, 1}, 0x80FFFFFF, {192, 32, 16}},
+        {"Blend_Screen", {0.5f, 0.5f, 0.5f, 1}, 0, {191, 159, 143}},
+        {"PS_ColorDodge", {0.5f, 0.5f, 0.5f, 1}, 0, {255, 128, 64}},
+        {"PS_ColorDodge", {1, 1, 1, 1}, 0, {255, 255, 255}},         // white light: base > 0 saturates
+        {"Blend_Sum", {0.75f, 0.5f, 0.25f, 1}, 0, {255, 191, 96}},
+        {"Blend_Sum", {0.75f, 0.5f, 0.25f, 0}, 0, {128, 64, 32}},    // strength 0: the scene
+    };
+    for (const Row& r : rows) {
+        const auto mask = BindSolid(effect.Get(), "Texture2", r.mask);
+        SetFloats(effect.Get(), "BlendColor", {r.colour[0], r.colour[1], r.colour[2], r.colour[3]});
+        Draw(effect.Get(), r.technique, 0xFF00FF00);
+        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3)) << r.technique << " alpha " << r.colour[3];
+    }
+}
+
+// Colour dodge with a white light on black: 1 - c is floored at 1/255 before the
+// reciprocal, so the result is finite black, read back from a float target.
+TEST_F(ContentEffects, ColourDodgeOfWhiteOnBlackIsFinite)
+{
+    auto effect = LoadPacked(kLightEffect);
+    auto black = Solid(0xFF000000);
+    effect->SetTexture("Texture1", black.Get());
+    effect->SetTexture("Texture2", nullptr);
+    SetFloats(effect.Get(), "BlendColor", {1, 1, 1, 1});
+    ComHolder<IDirect3DSurface9> target, copy, saved;
+    ASSERT_EQ(device_->CreateRenderTarget(kWidth, kHeight, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                          target.Receive(), nullptr), S_OK);
+    device_->GetRenderTarget(0, saved.Receive());
+    device_->SetRenderTarget(0, target.Get());
+    Draw(effect.Get(), "PS_ColorDodge", 0xFF00FF00);
+    device_->SetRenderTarget(0, saved.Get());
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM,
+                                                   copy.Receive(), nullptr), S_OK);
+    ASSERT_EQ(device_->GetRenderTargetData(target.Get(), copy.Get()), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    const float* pixel = reinterpret_cast<const float*>(static_cast<const uint8_t*>(locked.pBits) + 128 * locked.Pitch) + 128 * 4;
+    const std::array<float, 4> rgba{pixel[0], pixel[1], pixel[2], pixel[3]};
+    copy->UnlockRect();
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_TRUE(std::isfinite(rgba[size_t(c)])) << "channel " << c;
+        EXPECT_NEAR(rgba[size_t(c)], 0.0f, 1e-4f) << "channel " << c;
+    }
+    EXPECT_NEAR(rgba[3], 1.0f, 1e-4f);
+}
+
+}  // namespace

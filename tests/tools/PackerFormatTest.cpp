@@ -1,0 +1,277 @@
+// What the packer's output must do on a real device: parameters bind by name through
+// each shader's constant table, the default states reach the device in every pass,
+// and the behaviour the effects rely on (format document, section 16) holds for
+// effects packed from descriptions.
+#include "EffectFixture.h"
+
+#include "EffectPacker.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// One technique "Main" whose pixel shader is `body` after "ps_2_0"; `head` declares.
+std::string OnePass(const std::string& head, const std::string& body, const std::string& states = "")
+{
+    return head + "\nconst Zero = 0, 0, 0, 0\nconst One = 1, 1, 1, 1\n"
+                  "technique Main\npass P0\n" + states + "\npixelshader\nps_2_0\n" + body + "\nend\nend\nend\n";
+}
+
+class PackerFormat : public EffectFixture {};
+
+TEST_F(PackerFormat, ParameterSetByNameReachesTheShader)
+{
+    auto effect = PackAndCreate(OnePass("float4 Tint = 1, 1, 1, 1", "mov r0, $Tint\nmov oC0, r0"));
+    Draw(effect.Get(), "Main");
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {255, 255, 255}));  // the compiled default
+    const float tint[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    ASSERT_EQ(effect->SetFloatArray("Tint", tint, 4), S_OK);
+    Draw(effect.Get(), "Main");
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {128, 64, 255}));
+}
+
+// A pass with a pixel shader and no vertex shader over an FVF XYZ|TEX1 quad sees the
+// untransformed coordinate set 0, whatever texture-coordinate state earlier draws left.
+TEST_F(PackerFormat, PixelShaderAloneSeesUntransformedTexCoords)
+{
+    auto effect = PackAndCreate(OnePass("", "dcl t0.xy\nmov r0, $Zero\nmov r0.xy, t0\nmov r0.w, $One.x\nmov oC0, r0"));
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+    device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    D3DMATRIX scale{};
+    scale._11 = 0.25f; scale._22 = 0.25f; scale._33 = 1; scale._44 = 1;
+    device_->SetTransform(D3DTS_TEXTURE0, &scale);
+    Draw(effect.Get(), "Main");
+    const PixelProbe probe = ProbeBackBuffer();
+    EXPECT_TRUE(probe.Near(4, 128, {5, 128, 0}));
+    EXPECT_TRUE(probe.Near(250, 128, {250, 128, 0}));
+    EXPECT_TRUE(probe.Near(128, 20, {128, 21, 0}));
+}
+
+struct DeviceStates {
+    DWORD zEnable, cull, lighting, blend, src, dest, op, texCoordIndex, transformFlags;
+    DWORD addressU, addressV, minFilter, magFilter, mipFilter;
+};
+
+const char kStateEffect[] =
+    "texture Tex\n"
+    "sampler Plain = Tex\nend\n"
+    "sampler Mirrored = Tex\nAddressU = MIRROR\nAddressV = MIRROR\nMinFilter = POINT\nMagFilter = POINT\nend\n"
+    "snippet read s\ndcl t0.xy\ndcl_2d %s\ntexld r0, t0, %s\nmov oC0, r0\nend\n"
+    "technique Plain\npass P0\npixelshader\nps_2_0\n@read $Plain\nend\nend\nend\n"
+    "technique Blend\npass P0\nAlphaBlendEnable = TRUE\nSrcBlend = SRCALPHA\nDestBlend = INVSRCALPHA\n"
+    "pixelshader\nps_2_0\n@read $Mirrored\nend\nend\nend\n"
+    "technique Override\npass P0\nCullMode = CW\nZEnable = TRUE\nLighting = TRUE\nTexCoordIndex[0] = 1\n"
+    "end\nend\n";
+
+// The states each pass holds after BeginPass, over a device set to other values.
+DeviceStates StatesInPass(IDirect3DDevice9* d, ID3DXEffect* effect, const char* technique)
+{
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    d->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_MAX);
+    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 2);
+    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    for (D3DSAMPLERSTATETYPE s : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV}) d->SetSamplerState(0, s, D3DTADDRESS_WRAP);
+    for (D3DSAMPLERSTATETYPE s : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
+        d->SetSamplerState(0, s, D3DTEXF_ANISOTROPIC);
+    DeviceStates out{};
+    effect->SetTechnique(technique);
+    UINT passes = 0;
+    effect->Begin(&passes, 0);
+    effect->BeginPass(0);
+    d->GetRenderState(D3DRS_ZENABLE, &out.zEnable);
+    d->GetRenderState(D3DRS_CULLMODE, &out.cull);
+    d->GetRenderState(D3DRS_LIGHTING, &out.lighting);
+    d->GetRenderState(D3DRS_ALPHABLENDENABLE, &out.blend);
+    d->GetRenderState(D3DRS_SRCBLEND, &out.src);
+    d->GetRenderState(D3DRS_DESTBLEND, &out.dest);
+    d->GetRenderState(D3DRS_BLENDOP, &out.op);
+    d->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &out.texCoordIndex);
+    d->GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &out.transformFlags);
+    d->GetSamplerState(0, D3DSAMP_ADDRESSU, &out.addressU);
+    d->GetSamplerState(0, D3DSAMP_ADDRESSV, &out.addressV);
+    d->GetSamplerState(0, D3DSAMP_MINFILTER, &out.minFilter);
+    d->GetSamplerState(0, D3DSAMP_MAGFILTER, &out.magFilter);
+    d->GetSamplerState(0, D3DSAMP_MIPFILTER, &out.mipFilter);
+    effect->EndPass();
+    effect->End();
+    return out;
+}
+
+TEST_F(PackerFormat, DefaultStatesAreWrittenIntoEveryPassUnlessOverridden)
+{
+    auto effect = PackAndCreate(kStateEffect);
+    ASSERT_TRUE(effect);
+    const DeviceStates plain = StatesInPass(device_.Get(), effect.Get(), "Plain");
+    EXPECT_EQ(plain.zEnable, DWORD(D3DZB_FALSE));
+    EXPECT_EQ(plain.cull, DWORD(D3DCULL_NONE));
+    EXPECT_EQ(plain.lighting, DWORD(FALSE));
+    EXPECT_EQ(plain.blend, DWORD(FALSE));
+    EXPECT_EQ(plain.texCoordIndex, 0u);
+    EXPECT_EQ(plain.transformFlags, DWORD(D3DTTFF_DISABLE));
+    // The sampler's own defaults, over a device sampler set otherwise.
+    EXPECT_EQ(plain.addressU, DWORD(D3DTADDRESS_CLAMP));
+    EXPECT_EQ(plain.addressV, DWORD(D3DTADDRESS_CLAMP));
+    EXPECT_EQ(plain.minFilter, DWORD(D3DTEXF_LINEAR));
+    EXPECT_EQ(plain.magFilter, DWORD(D3DTEXF_LINEAR));
+    EXPECT_EQ(plain.mipFilter, DWORD(D3DTEXF_NONE));
+
+    const DeviceStates blend = StatesInPass(device_.Get(), effect.Get(), "Blend");
+    EXPECT_EQ(blend.blend, DWORD(TRUE));
+    EXPECT_EQ(blend.src, DWORD(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(blend.dest, DWORD(D3DBLEND_INVSRCALPHA));
+    EXPECT_EQ(blend.op, DWORD(D3DBLENDOP_ADD)) << "BlendOp is written when a pass blends";
+    EXPECT_EQ(blend.cull, DWORD(D3DCULL_NONE));
+    EXPECT_EQ(blend.addressU, DWORD(D3DTADDRESS_MIRROR));
+    EXPECT_EQ(blend.minFilter, DWORD(D3DTEXF_POINT));
+    EXPECT_EQ(blend.mipFilter, DWORD(D3DTEXF_NONE));
+
+    const DeviceStates own = StatesInPass(device_.Get(), effect.Get(), "Override");
+    EXPECT_EQ(own.cull, DWORD(D3DCULL_CW));
+    EXPECT_EQ(own.zEnable, DWORD(D3DZB_TRUE));
+    EXPECT_EQ(own.lighting, DWORD(TRUE));
+    EXPECT_EQ(own.texCoordIndex, 1u);
+    EXPECT_EQ(own.transformFlags, DWORD(D3DTTFF_DISABLE));
+    EXPECT_EQ(own.blend, DWORD(FALSE));
+}
+
+TEST_F(PackerFormat, TwoSamplersInOneShader)
+{
+    auto effect = PackAndCreate(OnePass("texture TexA\ntexture TexB\nsampler SampA = TexA\nend\nsampler SampB = TexB\nend",
+                                        "dcl t0.xy\ndcl_2d $SampA\ndcl_2d $SampB\ntexld r0, t0, $SampA\n"
+                                        "texld r1, t0, $SampB\nmov r0.y, r1.y\nmov r0.z, $Zero.x\nmov oC0, r0"));
+    auto a = Solid(0xFFC08040), b = Solid(0xFF20A060);
+    effect->SetTexture("TexA", a.Get());
+    effect->SetTexture("TexB", b.Get());
+    Draw(effect.Get(), "Main");
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {0xC0, 0xA0, 0}));
+    effect->SetTexture("TexA", b.Get());
+    effect->SetTexture("TexB", a.Get());
+    Draw(effect.Get(), "Main");
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {0x20, 0x80, 0}));
+}
+
+TEST_F(PackerFormat, FreshEffectsCurrentTechniqueIsTheFirstInFileOrder)
+{
+    std::string text = "const Red = 1, 0, 0, 1\nconst Green = 0, 1, 0, 1\nconst Blue = 0, 0, 1, 1\n";
+    for (const auto& [name, colour] : {std::pair{"Zeta", "Red"}, {"Alpha", "Green"}, {"Mid", "Blue"}})
+        text += std::string("technique ") + name + "\npass P0\npixelshader\nps_2_0\nmov r0, $" + colour +
+                "\nmov oC0, r0\nend\nend\nend\n";
+    auto effect = PackAndCreate(text);
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->GetCurrentTechnique(), effect->GetTechnique(0));
+    D3DXTECHNIQUE_DESC desc{};
+    effect->GetTechniqueDesc(effect->GetCurrentTechnique(), &desc);
+    EXPECT_STREQ(desc.Name, "Zeta");
+    Draw(effect.Get());
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {255, 0, 0}));
+}
+
+TEST_F(PackerFormat, TwoFloatsIntoAFloat4ChangeOnlyXAndY)
+{
+    auto effect = PackAndCreate(OnePass("float4 V = 5, 6, 7, 8\nconst Tenth = 0.1",
+                                        "mul r0, $V, $Tenth.x\nmov r0.w, $One.x\nmov oC0, r0"));
+    const float two[2] = {1, 2};
+    ASSERT_EQ(effect->SetFloatArray("V", two, 2), S_OK);
+    float read[4] = {};
+    effect->GetFloatArray("V", read, 4);
+    EXPECT_EQ(read[0], 1.0f);
+    EXPECT_EQ(read[1], 2.0f);
+    EXPECT_EQ(read[2], 7.0f);
+    EXPECT_EQ(read[3], 8.0f);
+    Draw(effect.Get(), "Main");
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {26, 51, 179}));
+}
+
+TEST_F(PackerFormat, BlendStatesOfAPassApply)
+{
+    auto effect = PackAndCreate(OnePass("const Colour = 1, 0, 0, 0.25", "mov r0, $Colour\nmov oC0, r0",
+                                        "AlphaBlendEnable = TRUE\nSrcBlend = SRCALPHA\nDestBlend = INVSRCALPHA"));
+    Draw(effect.Get(), "Main", 0xFF0000FF);
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {64, 0, 191}));
+}
+
+// The sampler's own MIRROR, not the device's WRAP: u' = 2u across a 4-texel ramp.
+TEST_F(PackerFormat, MirrorAddressingFromTheSamplersOwnStates)
+{
+    auto effect = PackAndCreate(OnePass(
+        "texture Tex\nsampler Samp = Tex\nAddressU = MIRROR\nMinFilter = POINT\nMagFilter = POINT\nend\nconst Two = 2",
+        "dcl t0.xy\ndcl_2d $Samp\nmov r1, $Zero\nmul r1.x, t0.x, $Two.x\ntexld r0, r1, $Samp\nmov oC0, r0"));
+    auto ramp = MakeTexture(4, 1, [](UINT x, UINT) { return D3DCOLOR(0xFF000000 | (x * 0x40) << 16); });
+    effect->SetTexture("Tex", ramp.Get());
+    device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    Draw(effect.Get(), "Main");
+    const PixelProbe probe = ProbeBackBuffer();
+    EXPECT_TRUE(probe.Near(51, 128, {0x40, 0, 0}));   // u' = 0.40: texel 1
+    EXPECT_TRUE(probe.Near(179, 128, {0x80, 0, 0}));  // u' = 1.40: mirrored 0.60, texel 2 (wrap: 1, clamp: 3)
+}
+
+// A null texture samples as (0,0,0,1); the shader shows alpha in red: (a, b, g, r).
+TEST_F(PackerFormat, NullTextureSamplesAsOpaqueBlack)
+{
+    auto effect = PackAndCreate(OnePass("texture Tex\nsampler Samp = Tex\nend",
+                                        "dcl t0.xy\ndcl_2d $Samp\ntexld r1, t0, $Samp\nmov r0, r1.wzyx\nmov oC0, r0"));
+    Draw(effect.Get(), "Main", 0xFF123456);
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {255, 0, 0})) << "never set";
+    auto green = Solid(0xFF00FF00);
+    effect->SetTexture("Tex", green.Get());
+    Draw(effect.Get(), "Main", 0xFF123456);
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {255, 0, 255}));
+    effect->SetTexture("Tex", nullptr);
+    device_->SetTexture(0, green.Get());
+    Draw(effect.Get(), "Main", 0xFF123456);
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {255, 0, 0})) << "set to NULL after a texture";
+}
+
+// The shared snippets of content/effects/common.fxs, in a shader of their own.
+class SharedSnippets : public EffectFixture {
+protected:
+    ComHolder<ID3DXEffect> PackWithCommon(const std::string& body)
+    {
+        std::ifstream in(LUMEN_CONTENT_EFFECTS "/common.fxs");
+        std::stringstream common;
+        common << in.rdbuf();
+        MemorySourceProvider files;
+        files.Add("common.fxs", common.str());
+        files.Add("test.fxd", "include \"common.fxs\"\nfloat value = 0\nconst Half = 0.5\nconst Quarter = 0.25\n"
+                              "const FloorHalf = 0.5\ntechnique Main\npass P0\npixelshader\nps_2_0\n" + body +
+                              "\nmov r0.w, $One.x\nmov oC0, r0\nend\nend\nend\n");
+        const PackResult packed = PackEffect("test.fxd", files);
+        EXPECT_TRUE(packed.Ok()) << packed.errors.Text();
+        return packed.Ok() ? CreateEffect(packed.bytes) : ComHolder<ID3DXEffect>();
+    }
+
+    uint8_t RedFor(ID3DXEffect* effect, float value)
+    {
+        effect->SetFloat("value", value);
+        Draw(effect, "Main");
+        return ProbeBackBuffer().At(128, 128).r;
+    }
+};
+
+TEST_F(SharedSnippets, SineIsCloseForAnyAngle)
+{
+    auto effect = PackWithCommon("mov r0, $Zero\n@sine r1.x, $value.x, r2\nmad r0.x, r1.x, $Half.x, $Half.x");
+    ASSERT_TRUE(effect);
+    for (float angle : {0.0f, 1.5707964f, -1.5707964f, 0.5f, 2.5f, -3.0f, 20.420352f, 100.0f, -37.3f}) {
+        const int expected = int(std::lround((std::sin(angle) * 0.5 + 0.5) * 255.0));
+        EXPECT_NEAR(RedFor(effect.Get(), angle), expected, 2) << "sin(" << angle << ")";
+    }
+}
+
+TEST_F(SharedSnippets, SafeReciprocalHasAFloor)
+{
+    auto effect = PackWithCommon("mov r0, $Zero\n@safe_rcp r1.x, $value.x, $FloorHalf.x\nmul r0.x, r1.x, $Quarter.x");
+    ASSERT_TRUE(effect);
+    EXPECT_NEAR(RedFor(effect.Get(), 4.0f), 16, 1);    // 1/4 x 1/4
+    EXPECT_NEAR(RedFor(effect.Get(), 0.0f), 128, 1);   // 1/0.5 x 1/4
+    EXPECT_NEAR(RedFor(effect.Get(), -3.0f), 128, 1);
+}
+
+}  // namespace
