@@ -61,6 +61,7 @@ public:
 struct TargetSize {
     int32_t width = 0;
     int32_t height = 0;
+    int32_t placementMode = 1;  // the view's mode before the push
 };
 // The viewport sizes saved while objects render into targets of their own: pushed and
 // popped at the front.
@@ -81,14 +82,14 @@ public:
     void ReadFields(DS_IOF_Virtual& archive, int32_t version);
     // A derived light's base part: reads the class name and version itself, then ReadFields.
     void ReadBase(DS_IOF_Virtual& archive);
-    // The base part's fields without the header (derived lights write it before theirs
-    // or after, as each class stores it).
+    // The base part with its header, as derived lights store it (the mirror of ReadBase).
     void WriteBase(DS_IOF_Virtual& archive) const;
 
     // Render targets of another size (glow and mask passes): the viewport follows the
     // pair's size and the camera lays the picture out in it with placement mode m.
     virtual void PushTargetSize(const RenderTargetPair& pair, int32_t placementMode);
-    // Back to the saved viewport; popping an empty stack does nothing.
+    // Back to the saved viewport and placement mode; popping an empty stack does
+    // nothing. Each entry keeps its own mode, so nested pushes unwind to the original.
     virtual void PopTargetSize();
 
     // Effect draws: one draw per pass between Begin(0) and End. The effect may be null
@@ -145,6 +146,7 @@ public:
     virtual void ReloadImage();
 
     bool IsComposing() const { return composing_; }
+    bool IsRenderingToTarget() const { return toTarget_; }
     int32_t ViewportWidth() const { return viewportWidth_; }
     int32_t ViewportHeight() const { return viewportHeight_; }
     int32_t PlacementMode() const { return placementMode_; }
@@ -156,8 +158,8 @@ public:
 
 protected:
     // VIEW and PROJECTION from the current view; WORLD := the view's composition of
-    // `world` unless null. Shaders NULL.
-    void SetViewTransforms(const D3DXMATRIX* world);
+    // `world` unless null. Shaders NULL. False (nothing set) without a device or view.
+    bool SetViewTransforms(const D3DXMATRIX* world);
     // The camera lays the picture out in the current viewport.
     void LayoutPicture(int32_t placementMode, bool targetFlag);
     // SetViewportSize of this class, whatever a derived light overrides.

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+DS_DocResManager* g_docResManager = nullptr;
+
 namespace {
 
 // [defaults] -----------------------------------------------------------------
@@ -158,6 +160,7 @@ DS_DocResManager::~DS_DocResManager()
 {
     OnLostDevice();
     if (CurrentLinkSaveRecorder() == this) SetCurrentLinkSaveRecorder(nullptr);
+    if (g_docResManager == this) g_docResManager = nullptr;
     cache_.reset();
 }
 

@@ -168,3 +168,7 @@ private:
     // What GetRawData answers for a link without embedded data.
     const ResourceRecord emptyRecord_;
 };
+
+// The resource manager of the current render unit: set when its document loads and when
+// the host selects the unit. Every resource lookup of the scene goes through it.
+extern DS_DocResManager* g_docResManager;

@@ -1,0 +1,430 @@
+#include "render/Light2D.h"
+
+#include "document/ClassRegistry.h"
+#include "document/SceneObject.h"
+#include "render/BufferLock.h"
+#include "render/View2D.h"
+#include "resources/DeviceHelpers.h"
+#include "resources/DocResManager.h"
+
+#include <algorithm>
+
+namespace {
+
+// Stored defaults.
+constexpr int32_t kDefaultPictureId = 5;
+constexpr int32_t kLightVersion = 3;
+constexpr int32_t kDefaultPlacement = 1;  // Fit
+// Shows only where nothing is drawn.
+constexpr D3DCOLOR kPictureClearColour = 0xFFF00FFF;
+constexpr float kDepthUnit = 100.0f;
+
+}  // namespace
+
+std::vector<TargetSize> g_targetSizeStack;
+
+// [picture quad] -------------------------------------------------------------
+void PictureQuad::CreateBuffer(IDirect3DDevice9* device)
+{
+    AttachQuadBufferPT(device, *this);
+    const float w = static_cast<float>(image.width), h = static_cast<float>(image.height);
+    ScopedVertexLock lock(vertexBuffer.Get(), &lockedVertices);
+    if (DX_V::PT* v = lock.Records<DX_V::PT>(4)) {
+        v[0] = {0, h, 0, 0, 1};
+        v[1] = {0, 0, 0, 0, 0};
+        v[2] = {w, h, 0, 1, 1};
+        v[3] = {w, 0, 0, 1, 0};
+    }
+}
+
+void PictureQuad::LoadImage(const DS_ImageFileLink& link)
+{
+    image = g_docResManager ? g_docResManager->GetImageSet(link).GetFirstFrame() : ImageTexture{};
+    texture = image.texture;
+    const float w = static_cast<float>(image.width), h = static_cast<float>(image.height);
+    const float positions[12] = {0, h, 0, 0, 0, 0, w, h, 0, w, 0, 0};
+    WriteQuadPositions(*this, positions);
+}
+
+// [light] --------------------------------------------------------------------
+DS_2D_Light::DS_2D_Light() : imageLink(DS_FileLink3(kDefaultPictureId, L"common_res.dll"))
+{
+    placementMode_ = savedMode_ = kDefaultPlacement;
+    bindings_.SetTarget<DS_2D_Light>(this, false);
+    bindings_.Bind(imageLink, &DS_2D_Light::ReloadImage);
+}
+
+DS_2D_Light::~DS_2D_Light() = default;
+
+void DS_2D_Light::Write(DS_IOF_Virtual& archive) const { WriteBase(archive); }
+
+void DS_2D_Light::WriteBase(DS_IOF_Virtual& archive) const
+{
+    archive.WriteString(L"DS_2D_Light");
+    archive.WriteInt(kLightVersion);
+    WriteImageLink(archive, imageLink);
+    camera.Write(archive);
+}
+
+void DS_2D_Light::ReadFields(DS_IOF_Virtual& archive, int32_t version)
+{
+    const uint32_t v = static_cast<uint32_t>(version);
+    if (v > 1) imageLink.Read(archive);
+    if (v > 2) {
+        ds_string name;
+        int32_t cameraVersion = 0;
+        archive.ReadString(name);
+        archive.ReadInt(cameraVersion);
+        DSM_Camera stored;
+        stored.Read(archive, cameraVersion);
+        camera = stored;
+    }
+}
+
+void DS_2D_Light::ReadBase(DS_IOF_Virtual& archive)
+{
+    ds_string name;
+    int32_t version = 0;
+    archive.ReadString(name);
+    archive.ReadInt(version);
+    ReadFields(archive, version);
+}
+
+// [target sizes] ---------------------------------------------------------------
+void DS_2D_Light::LayoutPicture(int32_t placementMode, bool targetFlag)
+{
+    camera.Layout(GetImageWidth(), GetImageHeight(), viewportWidth_, viewportHeight_, placementMode, targetFlag);
+}
+
+void DS_2D_Light::PushTargetSize(const RenderTargetPair& pair, int32_t placementMode)
+{
+    savedMode_ = g_currentView ? g_currentView->camera->placementMode : placementMode_;
+    g_targetSizeStack.push_back({viewportWidth_, viewportHeight_, savedMode_});
+    toTarget_ = true;
+    viewportWidth_ = static_cast<int32_t>(pair.Width());
+    viewportHeight_ = static_cast<int32_t>(pair.Height());
+    LayoutPicture(placementMode, true);
+}
+
+void DS_2D_Light::PopTargetSize()
+{
+    if (g_targetSizeStack.empty()) return;
+    viewportWidth_ = g_targetSizeStack.back().width;
+    viewportHeight_ = g_targetSizeStack.back().height;
+    savedMode_ = g_targetSizeStack.back().placementMode;
+    g_targetSizeStack.pop_back();
+    toTarget_ = !g_targetSizeStack.empty();
+    LayoutPicture(savedMode_, false);
+}
+
+// [draws] --------------------------------------------------------------------
+bool DS_2D_Light::SetViewTransforms(const D3DXMATRIX* world)
+{
+    if (!g_device || !g_currentView) return false;
+    g_device->SetVertexShader(nullptr);
+    g_device->SetPixelShader(nullptr);
+    g_device->SetTransform(D3DTS_VIEW, &g_currentView->placement);
+    g_device->SetTransform(D3DTS_PROJECTION, &g_currentView->projection);
+    if (world) {
+        const D3DXMATRIX composed = g_currentView->ComposeWorld(*world);
+        g_device->SetTransform(D3DTS_WORLD, &composed);
+    }
+    return true;
+}
+
+template <class Draw>
+void DS_2D_Light::RunPasses(ID3DXEffect* effect, Draw draw)
+{
+    UINT passes = 0;
+    if (!effect || FAILED(effect->Begin(&passes, 0))) return;
+    for (UINT pass = 0; pass < passes; ++pass) {
+        if (FAILED(effect->BeginPass(pass))) continue;
+        draw();
+        effect->EndPass();
+    }
+    effect->End();
+}
+
+namespace {
+
+// Triangles the index buffer of `mesh` can serve, whatever the mesh claims.
+uint32_t DrawableTriangles(const IndexedMesh& mesh)
+{
+    if (!mesh.vertexBuffer || !mesh.indexBuffer) return 0;
+    D3DINDEXBUFFER_DESC desc{};
+    if (FAILED(mesh.indexBuffer->GetDesc(&desc))) return 0;
+    return std::min<uint32_t>(mesh.triangleCount, desc.Size / sizeof(uint16_t) / 3);
+}
+
+}  // namespace
+
+void DS_2D_Light::DrawMeshIndexedFX(const IndexedMesh& mesh, ID3DXEffect* effect)
+{
+    const uint32_t triangles = DrawableTriangles(mesh);
+    if (!effect || triangles == 0 || !SetViewTransforms(&mesh.world)) return;
+    g_device->SetIndices(mesh.indexBuffer.Get());
+    SetStreamPT(g_device, mesh);
+    RunPasses(effect, [&] {
+        g_device->DrawIndexedPrimitive(mesh.primitiveType, 0, 0, mesh.vertexCount, 0, triangles);
+    });
+}
+
+void DS_2D_Light::DrawMeshFX(const SimpleMesh& mesh, ID3DXEffect* effect)
+{
+    if (!effect || !mesh.vertexBuffer || mesh.primitiveCount == 0 || !SetViewTransforms(&mesh.world)) return;
+    SetStreamPT(g_device, mesh);
+    RunPasses(effect, [&] { g_device->DrawPrimitive(mesh.primitiveType, 0, mesh.primitiveCount); });
+}
+
+void DS_2D_Light::DrawSpriteRange(const IndexedMesh& sprites, ID3DXEffect* effect, uint32_t first, uint32_t count)
+{
+    // Each sprite is two triangles of six indices; keep the range inside the buffers.
+    const uint32_t drawable = DrawableTriangles(sprites) / 2;
+    if (first >= drawable) return;
+    count = std::min(count, drawable - first);
+    if (count == 0 || !SetViewTransforms(&sprites.world)) return;
+    g_device->SetIndices(sprites.indexBuffer.Get());
+    SetStreamPCT(g_device, sprites);
+    const auto draw = [&] {
+        g_device->DrawIndexedPrimitive(sprites.primitiveType, 0, 0, sprites.vertexCount, first * 6, count * 2);
+    };
+    if (effect) {
+        RunPasses(effect, draw);
+        return;
+    }
+    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    g_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    g_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    g_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    draw();
+}
+
+void DS_2D_Light::DrawSpritesFX(const IndexedMesh& sprites, ID3DXEffect* effect)
+{
+    const uint32_t triangles = DrawableTriangles(sprites);
+    if (!effect || triangles == 0 || !SetViewTransforms(&sprites.world)) return;
+    g_device->SetIndices(sprites.indexBuffer.Get());
+    SetStreamPCT(g_device, sprites);
+    RunPasses(effect, [&] {
+        g_device->DrawIndexedPrimitive(sprites.primitiveType, 0, 0, sprites.vertexCount, 0, triangles);
+    });
+}
+
+void DS_2D_Light::DrawColourQuad(const SimpleMesh* quad)
+{
+    if (!quad || !quad->vertexBuffer || quad->primitiveCount == 0 || !g_device) return;
+    g_device->SetVertexShader(nullptr);
+    g_device->SetPixelShader(nullptr);
+    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    g_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    g_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    g_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    SetStreamRC(g_device, *quad);
+    g_device->DrawPrimitive(quad->primitiveType, 0, quad->primitiveCount);
+    g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+}
+
+void DS_2D_Light::DrawTexturedQuad(const TexturedQuad& quad)
+{
+    if (!quad.texture || !quad.vertexBuffer || quad.primitiveCount == 0 || !g_device) return;
+    g_device->SetVertexShader(nullptr);
+    g_device->SetPixelShader(nullptr);
+    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    g_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    g_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    g_device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    g_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_device->SetTexture(0, quad.texture.Get());
+    SetStreamRCT(g_device, quad);
+    g_device->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+}
+
+// [device resources] -----------------------------------------------------------
+void DS_2D_Light::CreateDeviceResources()
+{
+    if (g_device) pictureQuad_.CreateBuffer(g_device);
+    pictureQuad_.LoadImage(imageLink);
+    camera.SetDefaultFrame(GetImageWidth(), GetImageHeight());
+    if (g_currentView) {
+        ImageSet* set = g_docResManager ? &g_docResManager->GetImageSet(imageLink) : nullptr;
+        g_currentView->TextureBorders(set ? set->CurrentFrame() : nullptr);
+    }
+}
+
+void DS_2D_Light::RestoreDeviceResources()
+{
+    if (!g_device) return;
+    g_device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    g_device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    g_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    g_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    g_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    g_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    g_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    g_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
+    g_device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
+    g_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    g_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    g_device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    g_device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    if (g_docResManager) g_docResManager->OnResetDevice();
+    const D3DSURFACE_DESC back = GetBackBufferDesc(g_device);
+    composition_.Create(g_device, back.Width, back.Height);
+}
+
+void DS_2D_Light::ReleaseDeviceResources()
+{
+    composition_.Release();
+    sceneTexture_.Reset();
+    composing_ = false;
+}
+
+// [frame] --------------------------------------------------------------------
+void DS_2D_Light::RenderPicture(bool keepTarget)
+{
+    if (!g_currentView) return;
+    g_currentView->SetZoom(1.0f);
+    if (!SetViewTransforms(&pictureQuad_.world)) return;
+    if (!keepTarget) g_device->Clear(0, nullptr, D3DCLEAR_TARGET, kPictureClearColour, 1.0f, 0);
+    // A missing picture draws nothing: the stage would show the vertex colour instead.
+    if (!pictureQuad_.texture || !pictureQuad_.vertexBuffer) return;
+    g_device->SetTexture(0, pictureQuad_.texture.Get());
+    SetStreamPT(g_device, pictureQuad_);
+    g_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
+void DS_2D_Light::RenderPost(bool keepTarget)
+{
+    if (keepTarget || !g_currentView) return;
+    if (g_device) {
+        g_device->SetVertexShader(nullptr);
+        g_device->SetPixelShader(nullptr);
+    }
+    g_currentView->DrawBorders();
+}
+
+void DS_2D_Light::Update(float slideTime) { camera.Update(slideTime); }
+
+void DS_2D_Light::SetBaseViewportSize(int32_t width, int32_t height)
+{
+    if (!toTarget_) {
+        viewportWidth_ = width;
+        viewportHeight_ = height;
+    }
+    const int32_t mode = g_currentView ? g_currentView->camera->placementMode : placementMode_;
+    LayoutPicture(mode, toTarget_);
+    ScreenQuad fit;
+    InitScreenQuad(fit);
+    FitQuadLetterbox(fit, GetImageWidth(), GetImageHeight(), viewportWidth_, viewportHeight_);
+    if (g_device) ScaleQuadToBackBuffer(g_device, fit, viewportWidth_, viewportHeight_);
+    PublishPicturePlacement(GetImageHeight(), fit, viewportWidth_, viewportHeight_, GetImageWidth());
+}
+
+void DS_2D_Light::SetViewportSize(int32_t width, int32_t height) { SetBaseViewportSize(width, height); }
+
+void DS_2D_Light::SetPlacementMode(int32_t mode)
+{
+    placementMode_ = mode;
+    LayoutPicture(mode, false);
+    SetBaseViewportSize(viewportWidth_, viewportHeight_);
+}
+
+bool DS_2D_Light::IsCameraMotionOn() const { return camera.motion.value == 1; }
+
+bool DS_2D_Light::AddScreenRegions(std::vector<ScreenRegion>&) { return false; }
+
+// [composition] ----------------------------------------------------------------
+bool DS_2D_Light::BeginComposition()
+{
+    placementMode_ = g_currentView ? g_currentView->camera->placementMode : placementMode_;
+    if (!g_device || !composition_.Begin(g_device)) return false;
+    composing_ = true;
+    LayoutPicture(kPlacementWholeTarget, false);
+    return true;
+}
+
+IDirect3DTexture9* DS_2D_Light::GetCompositionTexture()
+{
+    if (!composing_ || !g_device) return nullptr;
+    return composition_.Swap(g_device);
+}
+
+RenderTargetPair& DS_2D_Light::EndComposition(bool clear)
+{
+    if (!composing_) return composition_;
+    composing_ = false;
+    LayoutPicture(placementMode_, false);
+    if (g_device) {
+        composition_.End(g_device);
+        if (clear) g_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    }
+    return composition_;
+}
+
+void DS_2D_Light::RenderObjects(const std::vector<RefPtr<DS_ABObj>>& objects, int compositions)
+{
+    sceneTexture_.Reset(pictureQuad_.texture.Get());
+    if (sceneTexture_) sceneTexture_->AddRef();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        DS_ABObj* object = it->Get();
+        if (!object) continue;
+        if (object->NeedsBackground()) {
+            // Everything drawn so far becomes the object's "Background". Without an
+            // active composition there is nothing to hand on but the picture.
+            --compositions;
+            if (composing_) {
+                IDirect3DTexture9* drawn =
+                    compositions > 0 ? GetCompositionTexture() : EndComposition(false).Current();
+                sceneTexture_.Reset(drawn);
+                if (drawn) drawn->AddRef();
+            }
+        }
+        if (object->Enabled() && g_currentView) {
+            const float depth = static_cast<float>(std::max(1u, object->Constructor().depth.value));
+            g_currentView->SetZoom(kDepthUnit / depth);
+            object->Render(this);
+        }
+        sceneTexture_.Reset(pictureQuad_.texture.Get());
+        if (sceneTexture_) sceneTexture_->AddRef();
+    }
+}
+
+bool DS_2D_Light::SetCameraMotion(bool on)
+{
+    const bool wasOn = camera.motion.value == 1;
+    camera.motion.value = on ? 1 : 0;
+    camera.ResetPath();
+    LayoutPicture(g_currentView ? g_currentView->camera->placementMode : placementMode_, false);
+    return wasOn;
+}
+
+bool DS_2D_Light::NeedsComposition() { return false; }
+
+void DS_2D_Light::ReloadImage()
+{
+    pictureQuad_.LoadImage(imageLink);
+    SetViewportSize(viewportWidth_, viewportHeight_);
+}
+
+// [reading] --------------------------------------------------------------------
+LUMEN_REGISTER_LIGHT(DS_2D_Light, L"DS_2D_Light");
+
+std::unique_ptr<DS_2D_Light> ReadLightByName(DS_IOF_Virtual& archive)
+{
+    return ReadByName(GetLightReaders(), archive);
+}
