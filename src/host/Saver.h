@@ -86,10 +86,31 @@ public:
     void InterruptSaver();
     void EndSaver();
 
+    // Test hook: the next frame takes every unit with a device through the reset road,
+    // as if its device reported D3DERR_DEVICENOTRESET.
+    void RequestDeviceReset() { resetRequested_ = true; }
+
     // Monitors, adapters and render units (SaverDevices.cpp).
     void EnumerateMonitors();
+    // Fills the adapter records from `direct3D` (the real one, or one a test injects)
+    // and links them to the monitor records; E_OUTOFMEMORY when a record cannot be made.
     HRESULT EnumerateDevices();
+    // First depth format of at least minDepthBits / minStencilBits that the device
+    // type takes with back-buffer `format`; false when none fits.
+    bool PickDepthFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, D3DFORMAT& depthFormat);
+    // Windowed acceptance of back-buffer `format` on the adapter's current device type:
+    // the behaviour and depth format to create it with.
+    HRESULT TestWindowedFormat(D3DFORMAT format, UINT adapter, DWORD& behaviour, D3DFORMAT& depthFormat);
+    // The adapter that renders: the first monitor's with compatible hardware, else the
+    // last one's with a compatible software device; -1 when none.
+    int32_t PickRenderAdapter() const;
+    // Creates the render units of the mode; a failure enters error mode and answers 0
+    // (the loop then shows the error).
     HRESULT Build3DEnvironment();
+    HRESULT CreateFullscreenUnit(RenderUnit& unit);
+    // Makes the next lower display mode of `device` current; false when none is lower.
+    static bool StepDownDisplayMode(DeviceRecord& device);
+    HRESULT CreateWindowedUnit(RenderUnit& unit);
     void ActivateRenderUnit(uint32_t index);
     void Release3DEnvironment();
     bool HasCompatibleAdapter() const;
@@ -164,6 +185,31 @@ private:
     RECT ErrorBoxArea(const MonitorRecord& record) const;
     void StepErrorBox(MonitorRecord& record, float seconds);
 
+    HRESULT AcceptedBehaviour(const D3DCAPS9& caps, D3DFORMAT format, DWORD& behaviour);
+    int32_t ChooseDeviceRecord(const AdapterRecord& adapter, bool needWindow) const;
+    bool ChooseFullscreenMode(const AdapterRecord& adapter, DeviceRecord& device) const;
+    void SaveChosenMode(const RenderUnit& unit, AdapterRecord& adapter, const DisplayModeRecord& chosen);
+    void PlaceMonitorWindows();
+    void StartDevices();
+    void StartUnit(uint32_t index);
+    void ResetUnit(RenderUnit& unit);
+    void LoadPasswordModule();
+    void CheckPasswordThenEnd();
+    void ReleaseUnitDevices();
+    void RecreateUnitDevices();
+    void StartTimer();
+    float TimerSeconds() const;
+
+    // Application timer: the performance counter's frequency (0: timeGetTime is used)
+    // and the start; the appTime of the previous frame.
+    LARGE_INTEGER timerFrequency_ = {};
+    LARGE_INTEGER timerStart_ = {};
+    DWORD timerStartTick_ = 0;
+    float lastFrameTime_ = 0.0f;
+    // Set by RequestDeviceReset until the next frame.
+    bool resetRequested_ = false;
+    // The ending ran: interruption may come again before WM_QUIT is taken.
+    bool saverEnded_ = false;
     // Error-box clock: the time of the previous step (timeGetTime), valid once started.
     DWORD errorBoxLastTick_ = 0;
     bool errorBoxClockStarted_ = false;

@@ -1,14 +1,19 @@
-// The loop of the saver modes and the window procedure of the saver windows.
+// The loop of the saver modes: the message pump, the frame on every render unit with
+// the lost-device and reset road, error mode, the window procedure of the saver
+// windows, and the ways the saver ends (input, power, window destruction and, on
+// Windows 9x, the screen-saver password check).
 //
-// Built so far: the loop's message pump and error mode, the window procedure's message
-// table, and the ending of the saver. Still to come with the frame and device loss:
-// the application timer, rendering (Render3DEnvironment), and the Windows 9x password
-// check (PASSWORD.CPL) with its device release and re-creation.
+// Not built yet: the music player's notification (kMusicEventMessage) reaches the
+// application once the music player exists.
 //
-// Index: [loop] [window procedure] [ending]
+// Index: [timer] [loop] [frame] [window procedure] [ending]
 #include "host/Saver.h"
 
+#include "host/ErrorCodes.h"
+#include "host/Settings.h"
 #include "host/TraceLog.h"
+
+#include <mmsystem.h>
 
 #include <string>
 #include <windowsx.h>
@@ -16,12 +21,33 @@
 namespace {
 
 constexpr int kMouseMovesBeforeInterrupt = 5;
+// Error mode waits this long for input between steps of its box instead of spinning.
+constexpr DWORD kErrorModeWaitMs = 16;
 
 // The last mouse position, process-wide; (-1, -1) so that the first move counts.
 int s_lastMouseX = -1;
 int s_lastMouseY = -1;
 
 }  // namespace
+
+// [timer] -------------------------------------------------------------------
+// Seconds since the loop started: the performance counter, or timeGetTime without one.
+void CD3DScreensaver::StartTimer()
+{
+    if (!QueryPerformanceFrequency(&timerFrequency_) || timerFrequency_.QuadPart <= 0) timerFrequency_.QuadPart = 0;
+    if (timerFrequency_.QuadPart) QueryPerformanceCounter(&timerStart_);
+    timerStartTick_ = timeGetTime();
+    lastFrameTime_ = 0.0f;
+}
+
+float CD3DScreensaver::TimerSeconds() const
+{
+    if (!timerFrequency_.QuadPart) return static_cast<float>(timeGetTime() - timerStartTick_) * 0.001f;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<float>(static_cast<double>(now.QuadPart - timerStart_.QuadPart) /
+                              static_cast<double>(timerFrequency_.QuadPart));
+}
 
 // [loop] --------------------------------------------------------------------
 HRESULT CD3DScreensaver::DoSaver()
@@ -42,6 +68,8 @@ HRESULT CD3DScreensaver::DoSaver()
         TraceEntry(L"CD3DScreensaver::DoSaver", detail);
         return S_OK;
     }
+    if (mode == kModeFullScreen && win9x) LoadPasswordModule();
+    StartTimer();
     if (!errorMode) {
         // Its failure is returned, and Run shows it once.
         const HRESULT started = OnSaverStart();
@@ -61,6 +89,8 @@ HRESULT CD3DScreensaver::DoSaver()
             // Error mode with no window left to show the box could never be ended.
             if (!HasSaverWindow()) break;
             AnimateErrorBox();
+            // The box moves slowly: wait for input between steps rather than hold a core.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, kErrorModeWaitMs, QS_ALLINPUT);
         } else {
             TraceEntry(L"CD3DScreensaver::DoSaver", L"Render3DEnvironment");
             Render3DEnvironment();
@@ -69,8 +99,68 @@ HRESULT CD3DScreensaver::DoSaver()
     return S_OK;
 }
 
-// Rendering arrives with the render units; until then there is no unit to draw.
-void CD3DScreensaver::Render3DEnvironment() {}
+// Windows 9x asks for the screen-saver password through PASSWORD.CPL when the user
+// turned it on; the module stays loaded until the saver ends.
+void CD3DScreensaver::LoadPasswordModule()
+{
+    TraceEntry(L"CD3DScreensaver::DoSaver", L"password DLL");
+    if (passwordModule || !ScreenSaverPasswordRequested()) return;
+    passwordModule = LoadLibraryW(L"PASSWORD.CPL");
+    if (!passwordModule) return;
+    verifyPassword = reinterpret_cast<VerifyPasswordFunction>(
+        reinterpret_cast<void*>(GetProcAddress(passwordModule, "VerifyScreenSavePwd")));
+}
+
+// [frame] -------------------------------------------------------------------
+// One frame: every unit is drawn, then every unit presents. A lost device ends the
+// frame before anything is presented on any unit; a device that can be reset is reset
+// (the application's losing and ready steps around it) and a failed reset enters
+// error mode, which releases the devices on the next loop turn; until then that unit
+// neither draws nor presents.
+void CD3DScreensaver::Render3DEnvironment()
+{
+    appTime = TimerSeconds();
+    frameTime = appTime - lastFrameTime_;
+    lastFrameTime_ = appTime;
+    AdvanceFrame();
+    BuildFrameStatsText();
+    const bool forceReset = resetRequested_;
+    resetRequested_ = false;
+    for (uint32_t i = 0; i < unitCount && i < kMaxRenderUnits; ++i) {
+        ActivateRenderUnit(i);
+        RenderUnit& unit = units[i];
+        if (unit.device) {
+            HRESULT level = unit.device->TestCooperativeLevel();
+            if (forceReset && SUCCEEDED(level)) level = D3DERR_DEVICENOTRESET;
+            if (level == D3DERR_DEVICELOST) return;
+            if (level == D3DERR_DEVICENOTRESET) ResetUnit(unit);
+        }
+        // A device whose reset failed is not whole: drawing on it crashes Wine's
+        // device later, and error mode releases it on the next turn anyway.
+        if (!unit.resetFailed) DrawUnit();
+    }
+    for (uint32_t i = 0; i < unitCount && i < kMaxRenderUnits; ++i)
+        if (units[i].device && !units[i].resetFailed) units[i].device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+// The reset road of the current unit. Windowed units first take the desktop's mode,
+// which may have changed under them.
+void CD3DScreensaver::ResetUnit(RenderUnit& unit)
+{
+    if (windowed && direct3D && unit.adapterIndex < kMaxAdapterRecords && adapters[unit.adapterIndex])
+        direct3D->GetAdapterDisplayMode(unit.adapterIndex, &adapters[unit.adapterIndex]->desktopMode);
+    if (unit.ready) {
+        OnDeviceLosing();
+        unit.ready = 0;
+    }
+    D3DPRESENT_PARAMETERS asked = unit.presentParameters;  // Reset may write into it
+    const HRESULT reset = unit.device->Reset(&asked);
+    unit.resetFailed = FAILED(reset) ? 1 : 0;
+    if (SUCCEEDED(reset) && SUCCEEDED(OnDeviceReady()))
+        unit.ready = 1;
+    else
+        EnterErrorMode();
+}
 
 // [window procedure] --------------------------------------------------------
 LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -166,13 +256,57 @@ LRESULT CD3DScreensaver::PaintSaverWindow(HWND window)
 }
 
 // [ending] ------------------------------------------------------------------
-// User input ends the test window, and full screen while no password dialog is up.
+// User input ends the test window, and full screen while no password dialog is up; on
+// Windows 9x with a password the user must give it first.
 void CD3DScreensaver::InterruptSaver()
 {
     TraceEntry(L"CD3DScreensaver::InterruptSaver", L"CD3DScreensaver::InterruptSaver");
     const bool endsFullScreen = mode == kModeFullScreen && !checkingPassword;
     if (mode != kModeTestWindow && !endsFullScreen) return;
+    if (saverEnded_) return;
+    if (win9x && mode == kModeFullScreen && verifyPassword) {
+        CheckPasswordThenEnd();
+        return;
+    }
     FinishSaver();
+}
+
+// The password dialog needs the screen: the devices are given up and the windows
+// restored. A refused password brings new devices, and the application starts each
+// unit again from its creation steps (OnDeviceCreated, OnDeviceReady) on them.
+void CD3DScreensaver::CheckPasswordThenEnd()
+{
+    ReleaseUnitDevices();
+    for (uint32_t a = 0; a < adapterCount && a < kMaxAdapterRecords; ++a) {
+        if (!adapters[a] || !adapters[a]->window) continue;
+        ShowWindow(adapters[a]->window, SW_RESTORE);
+        ShowWindow(adapters[a]->window, SW_SHOWMAXIMIZED);
+    }
+    checkingPassword = 1;
+    const BOOL accepted = verifyPassword(mainWindow);
+    checkingPassword = 0;
+    if (accepted) {
+        unitCount = 0;
+        FinishSaver();
+        return;
+    }
+    SetCursor(nullptr);
+    mouseMoves = 0;
+    RecreateUnitDevices();
+}
+
+void CD3DScreensaver::RecreateUnitDevices()
+{
+    for (uint32_t i = 0; i < unitCount && i < kMaxRenderUnits; ++i) {
+        RenderUnit& unit = units[i];
+        D3DPRESENT_PARAMETERS asked = unit.presentParameters;
+        if (!direct3D || FAILED(direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour,
+                                                       &asked, unit.device.Receive()))) {
+            EnterErrorMode(kErrCreateDeviceFailed);
+            continue;
+        }
+        StartUnit(i);
+    }
 }
 
 // The preview or the test window lost its window.
@@ -181,8 +315,13 @@ void CD3DScreensaver::EndSaver()
     FinishSaver();
 }
 
+// Runs once: interruption may come again (more input, the window's destruction)
+// before the loop takes WM_QUIT, and the application's end and the password module
+// must not be touched twice.
 void CD3DScreensaver::FinishSaver()
 {
+    if (saverEnded_) return;
+    saverEnded_ = true;
     if (mode == kModeFullScreen) SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
     Release3DEnvironment();
     OnSaverEnd();

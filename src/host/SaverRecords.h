@@ -67,6 +67,10 @@ struct AdapterRecord {
     HWND window = nullptr;        // window of the unit on this adapter
 };
 
+// Sort order of display modes: width ascending, then height ascending, then format
+// descending. Negative, zero or positive as `a` sorts before, with or after `b`.
+int CompareDisplayModes(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b);
+
 // One device that renders.
 struct RenderUnit {
     uint32_t adapterIndex = 0;
@@ -77,6 +81,7 @@ struct RenderUnit {
     D3DPRESENT_PARAMETERS presentParameters = {};
     int32_t created = 0;  // OnDeviceCreated succeeded
     int32_t ready = 0;    // OnDeviceReady succeeded
+    int32_t resetFailed = 0;  // the last Reset failed: the device is not whole
     wchar_t deviceStatsText[90] = {};
     wchar_t frameStatsText[40] = {};
 };

@@ -41,6 +41,22 @@ CSceneScreensaver::CSceneScreensaver()
 // The link dialog has no visible action in this application.
 void CSceneScreensaver::ShowLinkDialog(HWND) {}
 
+HRESULT CSceneScreensaver::AcceptDevice(const D3DCAPS9& caps, DWORD, D3DFORMAT format)
+{
+    if (!(caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) || !direct3D) return E_FAIL;
+    return SUCCEEDED(direct3D->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, format, 0, D3DRTYPE_TEXTURE,
+                                                 D3DFMT_V8U8))
+               ? S_OK
+               : E_FAIL;
+}
+
+// Until the unit's scene exists each frame is black.
+HRESULT CSceneScreensaver::DrawUnit()
+{
+    if (currentDevice) currentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    return S_OK;
+}
+
 void CSceneScreensaver::LoadSettings()
 {
     LoadRegistrySettings();

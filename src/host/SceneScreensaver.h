@@ -2,10 +2,12 @@
 // player of the embedded scene. Lives on WinMain's stack for the whole process.
 //
 // Built so far: construction (settings key, title, depth buffer), the registry settings
-// (LoadSettings / LoadRegistrySettings, SaveRegistrySettings) and the "n" mode's link
-// dialog, which shows nothing. Still to come: the per-unit scenes and their hooks
-// (SelectRenderUnit, DrawUnit, OnDeviceReady, OnDeviceLosing, OnGraphEvent), device
-// acceptance (AcceptDevice) and the settings dialogs (ShowConfigDialog, SoundDialogProc).
+// (LoadSettings / LoadRegistrySettings, SaveRegistrySettings), the "n" mode's link
+// dialog, which shows nothing, and device acceptance (AcceptDevice). DrawUnit shows a
+// black frame until the per-unit scenes exist. Still to come: the per-unit scenes and
+// their hooks (SelectRenderUnit, DrawUnit's splash, load and play, OnDeviceReady,
+// OnDeviceLosing, OnGraphEvent) and the settings dialogs (ShowConfigDialog,
+// SoundDialogProc).
 #pragma once
 
 #include "host/Saver.h"
@@ -19,6 +21,9 @@ public:
 
     void ShowLinkDialog(HWND parent) override;
     void LoadSettings() override;
+    // Devices must offer bump-environment mapping with V8U8 textures.
+    HRESULT AcceptDevice(const D3DCAPS9& caps, DWORD behaviour, D3DFORMAT format) override;
+    HRESULT DrawUnit() override;
 
     // Opens the settings key, reads the display settings, closes.
     void LoadRegistrySettings();

@@ -137,30 +137,19 @@ TEST(Program, TestWindowEndsWhenClosed)
     EXPECT_EQ(*code, 0u);
 }
 
-// Settings mode, with and without the colon form Windows sends: a dialog of the program
-// comes up (the settings dialog, or a message box for a failed preparation) and the
-// program ends when it is closed.
-TEST(Program, SettingsModeShowsADialogAndEnds)
+// Settings mode, with and without the colon form Windows sends: preparation finds the
+// adapter, so no error box comes up; the application has no settings dialog yet, so
+// the program runs the mode and ends.
+TEST(Program, SettingsModeEndsWithoutAnErrorBox)
 {
     HWND parent = CreatePlainWindow(100, 80);
     for (const std::wstring& arguments : {L"/c:" + HandleNumber(parent), std::wstring(), std::wstring(L"/c")}) {
         SaverProcess saver;
         ASSERT_TRUE(saver.Start(arguments));
-        // Shown only once it is set up (caption and controls).
-        HWND dialog = saver.WaitFor(
-            [&] {
-                HWND found = saver.TopWindow(L"#32770");
-                return (found && IsWindowVisible(found)) ? found : nullptr;
-            },
-            kBound);
-        ASSERT_NE(dialog, nullptr) << Narrow(arguments);
-        wchar_t caption[200] = {};
-        GetWindowTextW(dialog, caption, 200);
-        EXPECT_STREQ(caption, L"Lumenforge");
-        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         const std::optional<DWORD> code = saver.WaitForExit(kBound);
         ASSERT_TRUE(code.has_value()) << Narrow(arguments);
         EXPECT_EQ(*code, 0u);
+        EXPECT_EQ(SaverProcess::ReadTraceLog(), kRunOnly) << Narrow(arguments);
     }
     DestroyWindow(parent);
 }
