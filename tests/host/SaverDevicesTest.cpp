@@ -343,16 +343,41 @@ TEST(FullScreenUnits, TheUsersModeIsTakenAndNotSavedAgain)
     TestSaver saver;
     saver.registryPath = kTestKeyPath;
     OpenFullScreen(saver);
-    InjectedDirect3D* injected =
-        Inject(saver, {AdapterOn(saver.monitors[0].monitor, Sizes({{640, 480}, {800, 600}, {1024, 768}}))});
+    // Xvfb's one real mode is 1024 x 768: the desktop claims another, the user chose it.
+    InjectedAdapter adapter = AdapterOn(saver.monitors[0].monitor, Sizes({{640, 480}, {800, 600}, {1024, 768}}));
+    adapter.desktop.Width = 800;
+    adapter.desktop.Height = 600;
+    const std::string longDescription(511, 'd');
+    adapter.description = longDescription.c_str();
+    InjectedDirect3D* injected = Inject(saver, {adapter});
     AdapterRecord& record = *saver.adapters[0];
-    record.userWidth = 800;
-    record.userHeight = 600;
+    record.userWidth = 1024;
+    record.userHeight = 768;
     record.userFormat = D3DFMT_X8R8G8B8;
     saver.Build3DEnvironment();
     ASSERT_FALSE(injected->creations.empty());
-    EXPECT_EQ(injected->creations[0].parameters.BackBufferWidth, 800u);
+    EXPECT_EQ(injected->creations[0].parameters.BackBufferWidth, 1024u);
     EXPECT_FALSE(RegistryKey::OpenForReading(HKEY_CURRENT_USER, std::wstring(kTestKeyPath) + L"Screen 1"));
+    // A 511-character adapter description is cut to the unit's 90-character text.
+    ASSERT_EQ(saver.unitCount, 1u);
+    const std::wstring stats = saver.units[0].deviceStatsText;
+    EXPECT_EQ(stats.size(), 89u);
+    EXPECT_EQ(stats.rfind(L"HAL (pure hw vp): ddd", 0), 0u) << Narrow(stats);
+}
+
+// Hardware the user disabled, with no software device: the monitor is left black,
+// without a device and without an error.
+TEST(FullScreenUnits, DisabledHardwareWithoutSoftwareIsLeftBlack)
+{
+    TestSaver saver;
+    OpenFullScreen(saver);
+    InjectedDirect3D* injected = Inject(saver, {AdapterOn(saver.monitors[0].monitor, Sizes({{640, 480}, {1024, 768}}))});
+    saver.adapters[0]->disableHardware = 1;
+    EXPECT_EQ(saver.Build3DEnvironment(), S_OK);
+    EXPECT_EQ(saver.adapters[0]->leaveBlack, 1);
+    EXPECT_EQ(saver.unitCount, 0u);
+    EXPECT_TRUE(injected->creations.empty());
+    EXPECT_EQ(saver.errorMode, 0);
 }
 
 // No mode takes a device: error mode with "Could not create the Direct3D device."
