@@ -228,19 +228,43 @@ size_t CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
-// The saver started as Windows starts it renders frame after frame until it is ended.
-TEST(Frames, TheBuiltSaverRendersFramesInTheTestWindowAndFullScreen)
+std::wstring HandleNumber(HWND window)
 {
+    return std::to_wstring(static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(window)));
+}
+
+// The saver started as Windows starts it renders frame after frame until it is ended:
+// the test window by closing, full screen by a key or the sixth mouse move to a new
+// place, the preview by the destruction of its parent.
+TEST(Frames, TheBuiltSaverRendersFramesUntilEnded)
+{
+    HWND parent = CreatePlainWindow(152, 112);
+    ASSERT_NE(parent, nullptr);
     struct Case {
-        const wchar_t* arguments;
-        UINT endMessage;
-        WPARAM endParameter;
+        const char* name;
+        std::wstring arguments;
+        std::function<void(HWND)> end;
     };
-    for (const Case& c : {Case{L"/t", WM_CLOSE, 0}, Case{L"/s", WM_KEYDOWN, VK_SPACE}}) {
+    const Case cases[] = {
+        {"test window", L"/t", [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); }},
+        {"full screen, key", L"/s", [](HWND w) { PostMessageW(w, WM_KEYDOWN, VK_SPACE, 0); }},
+        {"full screen, mouse",
+         L"/s",
+         [](HWND w) {
+             for (int i = 0; i < 6; ++i) PostMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(100 + i, 100));
+         }},
+        {"preview", L"/p " + HandleNumber(parent), [&](HWND) { DestroyWindow(parent); }},
+    };
+    for (const Case& c : cases) {
         SaverProcess saver;
         ASSERT_TRUE(saver.Start(c.arguments));
-        HWND window = saver.WaitFor([&] { return saver.TopWindow(kSaverWindowClass); }, kBound);
-        ASSERT_NE(window, nullptr) << Narrow(c.arguments);
+        HWND window = saver.WaitFor(
+            [&] {
+                return c.arguments[1] == L'p' ? FindWindowExW(parent, nullptr, kSaverWindowClass, nullptr)
+                                              : saver.TopWindow(kSaverWindowClass);
+            },
+            kBound);
+        ASSERT_NE(window, nullptr) << c.name;
         const bool rendered = saver.WaitFor(
             [] {
                 return CountOf(SaverProcess::ReadTraceLog(), "DoSaver() : Render3DEnvironment<BR>") >= 100
@@ -248,14 +272,14 @@ TEST(Frames, TheBuiltSaverRendersFramesInTheTestWindowAndFullScreen)
                            : nullptr;
             },
             kBound) != nullptr;
-        EXPECT_TRUE(rendered) << Narrow(c.arguments);
-        PostMessageW(window, c.endMessage, c.endParameter, 0);
+        EXPECT_TRUE(rendered) << c.name;
+        c.end(window);
         const std::optional<DWORD> code = saver.WaitForExit(kBound);
-        ASSERT_TRUE(code.has_value()) << Narrow(c.arguments);
+        ASSERT_TRUE(code.has_value()) << c.name;
         EXPECT_EQ(*code, 0u);
         const std::string log = SaverProcess::ReadTraceLog();
-        EXPECT_EQ(log.find("DisplayErrorMsg"), std::string::npos) << Narrow(c.arguments);
-        EXPECT_NE(log.find("CD3DScreensaver::Run() : FINISH<BR></BODY></HTML>"), std::string::npos);
+        EXPECT_EQ(log.find("DisplayErrorMsg"), std::string::npos) << c.name;
+        EXPECT_NE(log.find("CD3DScreensaver::Run() : FINISH<BR></BODY></HTML>"), std::string::npos) << c.name;
     }
 }
 
