@@ -228,6 +228,13 @@ size_t CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
+HWND WhenRendered(size_t frames)
+{
+    return CountOf(SaverProcess::ReadTraceLog(), "DoSaver() : Render3DEnvironment<BR>") >= frames
+               ? reinterpret_cast<HWND>(1)
+               : nullptr;
+}
+
 std::wstring HandleNumber(HWND window)
 {
     return std::to_wstring(static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(window)));
@@ -265,13 +272,7 @@ TEST(Frames, TheBuiltSaverRendersFramesUntilEnded)
             },
             kBound);
         ASSERT_NE(window, nullptr) << c.name;
-        const bool rendered = saver.WaitFor(
-            [] {
-                return CountOf(SaverProcess::ReadTraceLog(), "DoSaver() : Render3DEnvironment<BR>") >= 100
-                           ? reinterpret_cast<HWND>(1)
-                           : nullptr;
-            },
-            kBound) != nullptr;
+        const bool rendered = saver.WaitFor([] { return WhenRendered(100); }, kBound) != nullptr;
         EXPECT_TRUE(rendered) << c.name;
         c.end(window);
         const std::optional<DWORD> code = saver.WaitForExit(kBound);
@@ -281,6 +282,60 @@ TEST(Frames, TheBuiltSaverRendersFramesUntilEnded)
         EXPECT_EQ(log.find("DisplayErrorMsg"), std::string::npos) << c.name;
         EXPECT_NE(log.find("CD3DScreensaver::Run() : FINISH<BR></BODY></HTML>"), std::string::npos) << c.name;
     }
+}
+
+// Registry values set for one test and removed after it, also when it fails.
+class ScopedRegistryValue {
+public:
+    ScopedRegistryValue(const wchar_t* path, const wchar_t* name, DWORD type, const void* data, DWORD size)
+        : path_(path), name_(name)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, path, name, type, data, size);
+    }
+    ~ScopedRegistryValue() { RegDeleteKeyValueW(HKEY_CURRENT_USER, path_, name_); }
+
+private:
+    const wchar_t* path_;
+    const wchar_t* name_;
+};
+
+DWORD PasswordCalls()
+{
+    DWORD calls = 0, size = sizeof(calls);
+    RegGetValueW(HKEY_CURRENT_USER, L"Software\\Brindlecove\\LumenforgeTests\\Password", L"Calls", RRF_RT_REG_DWORD,
+                 nullptr, &calls, &size);
+    return calls;
+}
+
+// The saver as Windows 9x runs it with a screen-saver password: PASSWORD.CPL is loaded
+// and asked on input; refused, the saver renders again on new devices; accepted, it ends.
+TEST(Frames, TheBuiltSaverAsksWindows9xForThePassword)
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Brindlecove\\LumenforgeTests\\Password");
+    const wchar_t win98[] = L"win98";
+    ScopedRegistryValue version(L"Software\\Wine\\AppDefaults\\Lumenforge.scr", L"Version", REG_SZ, win98,
+                                sizeof(win98));
+    const DWORD on = 1;
+    ScopedRegistryValue usePassword(L"Control Panel\\Desktop", L"ScreenSaveUsePassword", REG_DWORD, &on, sizeof(on));
+    SaverProcess saver;
+    ASSERT_TRUE(saver.Start(L"/s"));
+    HWND window = saver.WaitFor([&] { return saver.TopWindow(kSaverWindowClass); }, kBound);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(saver.WaitFor([] { return WhenRendered(50); }, kBound), nullptr);
+    PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_NE(saver.WaitFor([] { return PasswordCalls() == 1 ? reinterpret_cast<HWND>(1) : nullptr; }, kBound),
+              nullptr);
+    const size_t framesAtRefusal = CountOf(SaverProcess::ReadTraceLog(), "DoSaver() : Render3DEnvironment<BR>");
+    EXPECT_NE(saver.WaitFor([&] { return WhenRendered(framesAtRefusal + 50); }, kBound), nullptr);
+    PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
+    const std::optional<DWORD> code = saver.WaitForExit(kBound);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0u);
+    EXPECT_EQ(PasswordCalls(), 2u);
+    const std::string log = SaverProcess::ReadTraceLog();
+    EXPECT_NE(log.find("CD3DScreensaver::DoSaver() : password DLL<BR>"), std::string::npos);
+    EXPECT_EQ(log.find("DisplayErrorMsg"), std::string::npos);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Brindlecove\\LumenforgeTests\\Password");
 }
 
 }  // namespace
