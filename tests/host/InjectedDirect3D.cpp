@@ -147,7 +147,7 @@ HRESULT InjectedDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus
 {
     if (!parameters || !device) return D3DERR_INVALIDCALL;
     CreationRequest request{adapter, type, behaviour, *parameters, D3DERR_NOTAVAILABLE};
-    if (HasType(adapter, type)) request.result = real_->CreateDevice(0, D3DDEVTYPE_HAL, focus, behaviour, parameters, device);
+    if (HasType(adapter, type) && !adapters_[adapter].creationFails) request.result = real_->CreateDevice(0, D3DDEVTYPE_HAL, focus, behaviour, parameters, device);
     creations.push_back(request);
     return request.result;
 }

@@ -21,6 +21,7 @@ struct InjectedAdapter {
     bool hardware = true;     // a HAL device type
     bool software = false;    // a SW device type
     bool hardwareTransform = true;
+    bool creationFails = false;  // every CreateDevice answers D3DERR_NOTAVAILABLE
 };
 
 struct CreationRequest {

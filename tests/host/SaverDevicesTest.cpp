@@ -474,4 +474,58 @@ TEST(WindowedUnits, NoRenderAdapterEntersErrorMode)
     EXPECT_EQ(saver.unitCount, 0u);
 }
 
+// A windowed unit that cannot be made, or whose application set-up fails, enters
+// error mode: "No preview available" in the preview, the device message in the test
+// window, and 0x8200000D (message 2100) for a failed set-up.
+class SetupSaver : public TestSaver {
+public:
+    HRESULT OnDeviceCreated() override { return createdResult; }
+    HRESULT OnDeviceReady() override { return readyResult; }
+    HRESULT createdResult = S_OK, readyResult = S_OK;
+};
+
+TEST(WindowedUnits, FailuresEnterErrorModeWithTheirCodes)
+{
+    struct Case {
+        const char* name;
+        SaverMode mode;
+        bool creationFails;
+        HRESULT createdResult, readyResult;
+        HRESULT expectedCode;
+        uint32_t expectedUnits;
+        int32_t created, ready;
+    };
+    const Case cases[] = {
+        {"preview, no device", kModePreview, true, S_OK, S_OK, kErrNoPreview, 0, 0, 0},
+        {"test window, no device", kModeTestWindow, true, S_OK, S_OK, kErrCreateDeviceFailed, 0, 0, 0},
+        {"created step fails", kModeTestWindow, false, E_FAIL, S_OK, kErrDeviceSetupFailed, 1, 0, 0},
+        {"ready step fails", kModeTestWindow, false, S_OK, E_FAIL, kErrDeviceSetupFailed, 1, 1, 0},
+    };
+    HWND parent = CreatePlainWindow(152, 112);
+    ASSERT_NE(parent, nullptr);
+    for (const Case& c : cases) {
+        SetupSaver saver;
+        saver.mode = c.mode;
+        saver.parentWindow = parent;
+        saver.createdResult = c.createdResult;
+        saver.readyResult = c.readyResult;
+        ASSERT_EQ(saver.OpenSaverWindows(), S_OK) << c.name;
+        SetMonitors(saver, 0);
+        saver.monitors[0].window = saver.mainWindow;
+        InjectedAdapter adapter = AdapterOn(saver.monitors[0].monitor, Sizes({{640, 480}, {1024, 768}}));
+        adapter.creationFails = c.creationFails;
+        Inject(saver, {adapter});
+        EXPECT_EQ(saver.Build3DEnvironment(), S_OK) << c.name;
+        EXPECT_EQ(saver.errorMode, 1) << c.name;
+        EXPECT_EQ(saver.errorCode, c.expectedCode) << c.name;
+        ASSERT_EQ(saver.unitCount, c.expectedUnits) << c.name;
+        if (c.expectedUnits) {
+            EXPECT_EQ(saver.units[0].created, c.created) << c.name;
+            EXPECT_EQ(saver.units[0].ready, c.ready) << c.name;
+        }
+        saver.Release3DEnvironment();
+    }
+    DestroyWindow(parent);
+}
+
 }  // namespace
