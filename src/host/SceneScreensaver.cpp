@@ -2,6 +2,7 @@
 
 #include "common/NumericGuards.h"
 #include "host/ErrorCodes.h"
+#include "resources/DocResManager.h"
 
 #include <commctrl.h>
 #include <iterator>
@@ -51,9 +52,47 @@ HRESULT CSceneScreensaver::AcceptDevice(const D3DCAPS9& caps, DWORD, D3DFORMAT f
 }
 
 // Until the unit's scene exists each frame is black.
+void CSceneScreensaver::SelectRenderUnit(uint32_t unit)
+{
+    if (unit >= kMaxRenderUnits) return;
+    currentScene = &unitScenes[unit];
+    g_device = currentDevice;
+    g_currentView = &currentScene->view;
+    if (DS_DocResManager* manager = currentScene->Manager()) g_docResManager = manager;
+}
+
 HRESULT CSceneScreensaver::DrawUnit()
 {
-    if (currentDevice) currentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    if (!currentScene) return S_OK;
+    if (currentScene->Running()) {
+        if (DS_SlideShow_Light* scene = currentScene->Scene()) {
+            scene->Update(appTime);
+            currentScene->DrawScene(currentDevice);
+        }
+    } else if (currentScene->SplashShown()) {
+        const HRESULT loaded = currentScene->LoadScene();
+        if (FAILED(loaded)) EnterErrorMode(loaded);
+    } else {
+        currentScene->DrawSplash(currentDevice);
+    }
+    return S_OK;
+}
+
+HRESULT CSceneScreensaver::OnDeviceReady()
+{
+    if (currentScene) currentScene->RestoreDeviceObjects();
+    return S_OK;
+}
+
+HRESULT CSceneScreensaver::OnDeviceLosing()
+{
+    if (currentScene) currentScene->ReleaseDeviceObjects();
+    return S_OK;
+}
+
+HRESULT CSceneScreensaver::OnDeviceReleasing()
+{
+    if (currentScene) currentScene->Forget();
     return S_OK;
 }
 

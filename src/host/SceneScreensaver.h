@@ -12,6 +12,7 @@
 
 #include "host/Saver.h"
 #include "host/Settings.h"
+#include "host/UnitScene.h"
 
 class CSceneScreensaver : public CD3DScreensaver {
 public:
@@ -23,13 +24,24 @@ public:
     void LoadSettings() override;
     // Devices must offer bump-environment mapping with V8U8 textures.
     HRESULT AcceptDevice(const D3DCAPS9& caps, DWORD behaviour, D3DFORMAT format) override;
+    // Publishes the unit's device, view and resource manager to the scene code.
+    void SelectRenderUnit(uint32_t unit) override;
+    // Frame 1 the splash, frame 2 the scene loads, then the show plays.
     HRESULT DrawUnit() override;
+    // After each device creation and successful reset: the scene's device objects back.
+    HRESULT OnDeviceReady() override;
+    // Before a reset, the password check and shutdown: the scene's default-pool objects go.
+    HRESULT OnDeviceLosing() override;
+    // The device itself goes: the unit starts again from its splash on the next device.
+    HRESULT OnDeviceReleasing() override;
 
     // Opens the settings key, reads the display settings, closes.
     void LoadRegistrySettings();
     // Opens the settings key, writes the custom items and the display settings, closes.
     void SaveRegistrySettings();
 
+    UnitScene unitScenes[kMaxRenderUnits];
+    UnitScene* currentScene = nullptr;
     CustomSettingItem customItems[kCustomItemCount];
 };
 

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes the demo scene's pictures and the program's splash and lake pictures, all
+# procedural (ImageMagick with fixed seeds, so every build makes the same pictures).
+#   make-pictures.sh OUTPUT_DIR
+# Pictures are truecolour: Wine's D3DX refuses few-colour palette PNGs.
+set -euo pipefail
+out="$1"
+mkdir -p "$out"
+stable=(-define png:exclude-chunks=date,time)
+
+# Dusk over hills: a sky gradient, a low sun and two ridges.
+convert -size 1024x768 gradient:'#1b2a4a'-'#f0a060' \
+  -fill '#ffd890' -draw 'circle 700,470 700,420' \
+  -fill '#3a2c40' -draw 'polygon 0,560 180,480 380,540 560,470 760,560 1024,500 1024,768 0,768' \
+  -fill '#1e1626' -draw 'polygon 0,650 220,600 470,660 720,590 1024,640 1024,768 0,768' \
+  -strip -quality 92 "$out/dusk.jpg"
+
+# Foliage: seeded plasma turned grey, then tinted from deep to sunlit green, with
+# dark trunks in front.
+convert -size 1024x768 -seed 7 plasma:fractal -colorspace Gray -blur 0x2 -colorspace sRGB -type TrueColor \
+  +level-colors '#0b2a14','#9fd070' \
+  -fill '#1a120c' -draw 'rectangle 150,0 190,768' -draw 'rectangle 610,0 660,768' \
+  -draw 'rectangle 860,0 890,768' \
+  -strip -quality 92 "$out/clearing.jpg"
+
+# A night sea: deep blue gradient with a moon path.
+convert -size 1280x720 gradient:'#050a1e'-'#10305a' \
+  -fill '#f4f1d8' -draw 'circle 900,180 900,140' \
+  -fill '#6b7fa8' -draw 'rectangle 860,420 940,720' -blur 0x6 \
+  "${stable[@]}" PNG24:"$out/night-sea.png"
+
+# The loading splash (program resource 5): a glowing ember on black.
+convert -size 256x256 xc:black -fill '#ff9a30' -draw 'circle 128,128 128,70' -blur 0x18 \
+  -fill '#fff0c0' -draw 'circle 128,128 128,112' -blur 0x4 \
+  "${stable[@]}" PNG24:"$out/splash.png"
+
+# The lake light's source picture (program resource 2): still water under a pale sky.
+convert -size 512x256 gradient:'#9fc4e0'-'#2c5470' "${stable[@]}" PNG24:"$out/lake.png"

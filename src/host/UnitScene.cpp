@@ -1,0 +1,76 @@
+#include "host/UnitScene.h"
+
+#include "host/Settings.h"
+#include "resources/DocResManager.h"
+
+void UnitScene::DrawSplash(IDirect3DDevice9* device)
+{
+    if (!device) return;
+    CreateSplashQuad(device, splash);
+    SetQuadRCTAlpha(splash, 1.0f);
+    if (FAILED(device->BeginScene())) return;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTexture(0, splash.texture.Get());
+    if (splash.vertexBuffer && splash.primitiveCount != 0) {
+        SetStreamRCT(device, splash);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    }
+    device->EndScene();
+    splashShown_ = true;
+}
+
+HRESULT UnitScene::LoadScene()
+{
+    running_ = true;
+    DropScene();
+    loaded_ = LoadSceneDocument();
+    if (FAILED(loaded_.result) || !loaded_.show) {
+        const HRESULT result = FAILED(loaded_.result) ? loaded_.result : kSceneDocumentMissing;
+        DropScene();
+        return result;
+    }
+    loaded_.show->InitSlides();
+    loaded_.show->SetPlacementModeAll(GetPicturePlacementSetting());
+    playlistPosition = 0;
+    return S_OK;
+}
+
+void UnitScene::DrawScene(IDirect3DDevice9* device)
+{
+    if (!device || FAILED(device->BeginScene())) return;
+    if (loaded_.show) loaded_.show->Render(false);
+    device->EndScene();
+}
+
+void UnitScene::ReleaseDeviceObjects()
+{
+    if (loaded_.show) loaded_.show->ReleaseDeviceResources();
+    if (loaded_.manager) loaded_.manager->OnLostDevice();
+}
+
+void UnitScene::RestoreDeviceObjects()
+{
+    // The manager first: some picture lights restore their slide without it.
+    if (loaded_.manager) loaded_.manager->OnResetDevice();
+    if (loaded_.show) loaded_.show->RestoreDeviceResources();
+}
+
+void UnitScene::DropScene()
+{
+    // The show before its manager: its objects hold the manager's resources.
+    loaded_.show.reset();
+    if (g_docResManager == loaded_.manager.get()) g_docResManager = nullptr;
+    loaded_.manager.reset();
+}
+
+void UnitScene::Forget()
+{
+    DropScene();
+    splash = TexturedQuad{};
+    running_ = false;
+    splashShown_ = false;
+}
