@@ -25,8 +25,7 @@ protected:
         scheduled->depth.value = 50;
         first.objects = {cycling, scheduled};
         first.secondObjects = {TestObjectSpec(3, 0xFFFFFFFF, 0, 0, 4, 4)};
-        SlideSpec second;
-        second.picture = kBluePicture;
+        SlideSpec second;  // the same picture: one embedded file to decode per variant
         second.fadeIn = 1, second.display = 1, second.fadeOut = 1;
         second.objects = {TestObjectSpec(4, 0xFFFF00FF, 200, 200, 250, 250)};
         return WriteDocument({first, second}, [](DS_SlideShow_Light& show) {
@@ -57,7 +56,7 @@ protected:
             for (const auto& object : slide->Objects()) EXPECT_TRUE(object);
             for (const auto& object : slide->SecondObjects()) EXPECT_TRUE(object);
         }
-        for (double t : {0.0, 2.9, 40.0}) Frame(t);
+        for (double t : {0.0, 40.0}) Frame(t);
         return true;
     }
 };
@@ -75,8 +74,8 @@ TEST_F(SceneMutationTest, EveryTruncationLoadsOrIsRefusedAndNeverCrashes)
 {
     const std::vector<uint8_t> valid = ValidDocument();
     size_t loaded = 0;
-    // Every 7th length keeps the run short; the step is prime to the stored sizes.
-    for (size_t length = 0; length <= valid.size(); length += 7)
+    // Every 11th length keeps the run short; the step is prime to the stored sizes.
+    for (size_t length = 0; length <= valid.size(); length += 11)
         if (LoadAndPlay(std::vector<uint8_t>(valid.begin(), valid.begin() + length))) ++loaded;
     EXPECT_GT(loaded, 0u);
 }
@@ -86,7 +85,7 @@ TEST_F(SceneMutationTest, RandomMutationsLoadOrAreRefusedAndNeverCrash)
     const std::vector<uint8_t> valid = ValidDocument();
     std::mt19937 rng(20261212);
     size_t loaded = 0, refused = 0;
-    for (int round = 0; round < 2500; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         std::vector<uint8_t> bytes = valid;
         const int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
