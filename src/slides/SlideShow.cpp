@@ -200,7 +200,9 @@ void DS_SlideShow_Light::Render(bool keepTarget)
     if (!current_) return;
     current_->Render(keepTarget);
     current_->RenderPost(keepTarget);
-    if (overlay_)
+    // A transparent overlay (level 0, alpha byte 0) changes no pixel: it is not drawn,
+    // which spares a blended full-screen pass in every displayed frame.
+    if (overlay_ && fadeLevel_ > 0.0f)
         if (DS_2D_Light* light = current_->GetLight().Get()) light->DrawColourQuad(overlay_.get());
 }
 

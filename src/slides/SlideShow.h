@@ -64,7 +64,8 @@ public:
 
     // "DS_SlideShow_Light", version 1, the slides, the audio files.
     void Write(DS_IOF_Virtual& archive) const override;
-    // The current slide, its post pass, then the fade overlay (once it exists).
+    // The current slide, its post pass, then the fade overlay (once it exists and is
+    // not transparent).
     virtual void Render(bool keepTarget);
     // Before a device reset: every slide's light resources.
     virtual void ReleaseDeviceResources();
