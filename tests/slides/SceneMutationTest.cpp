@@ -1,0 +1,110 @@
+// Whole scene documents (slides, lights with their cameras, objects with their time
+// lines, audio files, the manager's body with embedded pictures) mutated and truncated
+// a few thousand times: each variant loads or is refused like a missing document,
+// never hands on a null slide, light or object, and plays a few frames without a
+// crash or a non-finite value reaching the device.
+#include "slides/SlideTestSupport.h"
+
+#include <random>
+
+namespace {
+
+class SceneMutationTest : public SlideFixture {
+protected:
+    std::vector<uint8_t> ValidDocument()
+    {
+        SlideSpec first;
+        first.fadeIn = 0.5f, first.display = 2, first.fadeOut = 0.5f;
+        const auto cycling = TestObjectSpec(1, 0xFF00FF00, 10, 10, 60, 60);
+        cycling->TimeLine().mode.value = 1;
+        const auto scheduled = TestObjectSpec(2, 0x800000FF, 0, 100, 256, 160, true);
+        scheduled->TimeLine().mode.value = 2;
+        scheduled->TimeLine().coupling.value = 2;
+        scheduled->TimeLine().AddWindow({1, 4, 2, 3});
+        scheduled->TimeLine().AddWindow({5, 9, 6, 8});
+        scheduled->depth.value = 50;
+        first.objects = {cycling, scheduled};
+        first.secondObjects = {TestObjectSpec(3, 0xFFFFFFFF, 0, 0, 4, 4)};
+        SlideSpec second;  // the same picture: one embedded file to decode per variant
+        second.fadeIn = 1, second.display = 1, second.fadeOut = 1;
+        second.objects = {TestObjectSpec(4, 0xFFFF00FF, 200, 200, 250, 250)};
+        return WriteDocument({first, second}, [](DS_SlideShow_Light& show) {
+            DS_2D_Light& light = *show.Slides()[0]->GetLight();
+            light.camera.mode.value = 1;  // random pans
+            show.Slides()[1]->GetLight()->camera.mode.value = 2;  // a path without key points
+            auto audio = std::make_unique<DS_AudioFile>();
+            audio->name = L"Track";
+            const uint8_t bytes[] = {0x49, 0x44, 0x33, 0, 0, 0};
+            audio->file.SetName(L"C:\\music\\track.mp3");
+            audio->file.SetData(bytes, sizeof bytes);
+            show.AddAudioFile(std::move(audio));
+        });
+    }
+
+    // Loads `bytes` and, when they load, checks what was handed on and plays frames.
+    bool LoadAndPlay(const std::vector<uint8_t>& bytes)
+    {
+        const HRESULT hr = Load(bytes);
+        if (FAILED(hr)) {
+            EXPECT_EQ(hr, kSceneDocumentMissing);
+            EXPECT_EQ(scene_.show, nullptr);
+            return false;
+        }
+        EXPECT_FALSE(Show().Slides().empty());
+        for (const auto& slide : Show().Slides()) {
+            EXPECT_TRUE(slide && slide->HasLight());
+            for (const auto& object : slide->Objects()) EXPECT_TRUE(object);
+            for (const auto& object : slide->SecondObjects()) EXPECT_TRUE(object);
+        }
+        for (double t : {0.0, 40.0}) Frame(t);
+        return true;
+    }
+};
+
+TEST_F(SceneMutationTest, TheValidDocumentPlays)
+{
+    const std::vector<uint8_t> valid = ValidDocument();
+    ASSERT_TRUE(LoadAndPlay(valid));
+    EXPECT_EQ(Show().Slides().size(), 2u);
+    EXPECT_EQ(Show().AudioFiles().size(), 1u);
+    EXPECT_EQ(Show().Slides()[0]->Objects().size(), 2u);
+}
+
+TEST_F(SceneMutationTest, EveryTruncationLoadsOrIsRefusedAndNeverCrashes)
+{
+    const std::vector<uint8_t> valid = ValidDocument();
+    size_t loaded = 0;
+    // Every 11th length keeps the run short; the step is prime to the stored sizes.
+    for (size_t length = 0; length <= valid.size(); length += 11)
+        if (LoadAndPlay(std::vector<uint8_t>(valid.begin(), valid.begin() + length))) ++loaded;
+    EXPECT_GT(loaded, 0u);
+}
+
+TEST_F(SceneMutationTest, RandomMutationsLoadOrAreRefusedAndNeverCrash)
+{
+    const std::vector<uint8_t> valid = ValidDocument();
+    std::mt19937 rng(20261212);
+    size_t loaded = 0, refused = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<uint8_t> bytes = valid;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = rng() % bytes.size();
+            switch (rng() % 6) {
+            case 0: bytes[at] = static_cast<uint8_t>(rng()); break;    // a random byte
+            case 1: bytes[at] = 0xFF; break;                           // length escapes, huge counts
+            case 2: bytes[at] ^= 0x80; break;                          // sign flips, NaN floats
+            case 3: bytes.insert(bytes.begin() + at, 4, 0xFF); break;  // a huge value slipped in
+            case 4: bytes.resize(at); break;                           // truncation
+            case 5: bytes[at] = 0; break;                              // zero sizes and timings
+            }
+        }
+        (LoadAndPlay(bytes) ? loaded : refused)++;
+        if (HasFailure()) FAIL() << "round " << round;
+    }
+    // Both outcomes occur, so the loop exercises the refusal and the playing.
+    EXPECT_GT(loaded, 0u);
+    EXPECT_GT(refused, 0u);
+}
+
+}  // namespace

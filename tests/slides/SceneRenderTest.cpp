@@ -1,0 +1,120 @@
+// scene-render as the developers run it: a process beside the test program, given a
+// document file, writing PNG frames and a timing line; an unreadable document ends it
+// with status 2. The document it plays is left for the CTest entry that runs the tool
+// through the emulator.
+#include "slides/SlideTestSupport.h"
+
+#include "support/ProgramFolder.h"
+
+#include <d3dx9tex.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+struct RunResult {
+    DWORD status = 0xFFFFFFFF;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+std::string FileText(const std::wstring& path)
+{
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+HANDLE InheritableFile(const std::wstring& path)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+}
+
+RunResult RunSceneRender(const std::wstring& folder, const std::wstring& arguments)
+{
+    const std::wstring outPath = folder + L"\\stdout.txt", errPath = folder + L"\\stderr.txt";
+    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring command = L"\"" + ProgramFolder() + L"scene-render.exe\" " + arguments;
+    PROCESS_INFORMATION process{};
+    RunResult result;
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, 120000);
+        GetExitCodeProcess(process.hProcess, &result.status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    result.out = FileText(outPath);
+    result.err = FileText(errPath);
+    return result;
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class SceneRenderTest : public SlideFixture {
+protected:
+    // Two slides of 1 + 1 + 1 s, written where the CTest entry of the tool finds it.
+    std::wstring WriteSceneFile()
+    {
+        SlideSpec red, blue;
+        blue.picture = kBluePicture;
+        red.fadeIn = red.display = red.fadeOut = blue.fadeIn = blue.display = blue.fadeOut = 1;
+        const std::vector<uint8_t> bytes = WriteDocument({red, blue});
+        const std::wstring path = folder_ + L"\\scene.dds";
+        std::ofstream(std::filesystem::path(path), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    const std::wstring folder_ = [] {
+        const std::wstring folder = ProgramFolder() + L"scene-render-run";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        return folder;
+    }();
+};
+
+TEST_F(SceneRenderTest, PlaysADocumentIntoPngFramesAndReportsTimes)
+{
+    const std::wstring document = WriteSceneFile();
+    const std::wstring frames = folder_ + L"\\frames";
+    const RunResult run = RunSceneRender(folder_, L"--document \"" + document + L"\" --size 160x120 --fps 10 "
+                                                  L"--seconds 3 --placement 1 --png \"" + frames + L"\" --every 10");
+    ASSERT_EQ(run.status, 0u) << run.err;
+    std::smatch m;
+    const std::regex last(R"(frames=30 load_ms=[0-9.]+ mean_ms=[0-9.]+ p95_ms=[0-9.]+ max_ms=[0-9.]+\r?\n$)");
+    EXPECT_TRUE(std::regex_search(run.out, m, last)) << run.out;
+    for (const wchar_t* name : {L"frame-00000.png", L"frame-00010.png", L"frame-00020.png"}) {
+        D3DXIMAGE_INFO info{};
+        ASSERT_TRUE(SUCCEEDED(D3DXGetImageInfoFromFileW((frames + L"\\" + name).c_str(), &info))) << name;
+        EXPECT_EQ(info.Width, 160u);
+        EXPECT_EQ(info.Height, 120u);
+    }
+    EXPECT_FALSE(FileExists(frames + L"\\frame-00005.png")) << "only every 10th frame";
+    EXPECT_FALSE(FileExists(frames + L"\\frame-00030.png"));
+}
+
+TEST_F(SceneRenderTest, AnUnreadableDocumentEndsWithStatusTwo)
+{
+    const std::wstring garbage = folder_ + L"\\garbage.dds";
+    std::ofstream(std::filesystem::path(garbage), std::ios::binary) << "this is not a scene document at all";
+    const RunResult run = RunSceneRender(folder_, L"--document \"" + garbage + L"\"");
+    EXPECT_EQ(run.status, 2u);
+    EXPECT_NE(run.err.find("unreadable"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+
+    const RunResult missing = RunSceneRender(folder_, L"--document \"" + folder_ + L"\\none.dds\"");
+    EXPECT_EQ(missing.status, 2u) << missing.err;
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// scene-render: plays a scene document without the screen-saver host, frame by frame on
+// a fixed time step, optionally writing the frames as PNG files, and reports timings.
+//
+//   scene-render [--document FILE] [--size WxH] [--fps N] [--seconds S]
+//                [--placement 0|1|2] [--png DIR] [--every K]
+//
+// Without --document it plays the scene that Lumenforge.scr beside it embeds ("DDS"
+// 107), read from that file mapped as data, through the same loading code as the saver.
+// Frame i is updated at t = i / N and drawn between BeginScene and EndScene on a
+// windowed device of W x H in a hidden window. The last line printed is
+//   frames=F load_ms=L mean_ms=M p95_ms=P max_ms=X
+// (load: reading and initialising the document; per frame: update, render and Present,
+// PNG writing excluded; the first 10 frames are not counted when more were drawn).
+// Exit status: 0 played, 1 bad arguments or no device, 2 unreadable document.
+//
+// Index: [options] [device] [document] [frames] [main]
+#include "common/ComHolder.h"
+#include "document/ModuleResources.h"
+#include "render/View2D.h"
+#include "resources/DocResManager.h"
+#include "slides/SlideShow.h"
+
+#include <d3d9.h>
+#include <d3dx9tex.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kExitUsage = 1;
+constexpr int kExitUnreadable = 2;
+// Frames left out of the statistics (start-up: first texture uses, shader set-up).
+constexpr size_t kWarmUpFrames = 10;
+
+// [options] --------------------------------------------------------------------
+struct Options {
+    std::wstring document;  // empty: the saver's embedded scene
+    UINT width = 1024, height = 768;
+    double fps = 30.0;
+    double seconds = 10.0;
+    int32_t placement = 2;
+    std::wstring pngFolder;  // empty: no PNG files
+    long every = 1;
+};
+
+[[noreturn]] void Fail(int status, const std::wstring& message)
+{
+    std::fwprintf(stderr, L"scene-render: %ls\n", message.c_str());
+    std::exit(status);
+}
+
+double PositiveNumber(const wchar_t* text, const wchar_t* option)
+{
+    wchar_t* end = nullptr;
+    const double value = std::wcstod(text, &end);
+    if (!end || *end != L'\0' || !(value > 0.0) || !std::isfinite(value))
+        Fail(kExitUsage, std::wstring(option) + L" needs a positive number, not \"" + text + L"\"");
+    return value;
+}
+
+Options ParseOptions(int argc, wchar_t** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring name = argv[i];
+        if (i + 1 >= argc) Fail(kExitUsage, L"missing value after " + name);
+        const wchar_t* value = argv[++i];
+        if (name == L"--document") {
+            o.document = value;
+        } else if (name == L"--size") {
+            if (std::swscanf(value, L"%ux%u", &o.width, &o.height) != 2 || o.width == 0 || o.height == 0 ||
+                o.width > 8192 || o.height > 8192)
+                Fail(kExitUsage, L"--size needs WxH, not \"" + std::wstring(value) + L"\"");
+        } else if (name == L"--fps") {
+            o.fps = PositiveNumber(value, L"--fps");
+        } else if (name == L"--seconds") {
+            o.seconds = PositiveNumber(value, L"--seconds");
+        } else if (name == L"--placement") {
+            const std::wstring p = value;
+            if (p != L"0" && p != L"1" && p != L"2") Fail(kExitUsage, L"--placement is 0, 1 or 2");
+            o.placement = p[0] - L'0';
+        } else if (name == L"--png") {
+            o.pngFolder = value;
+        } else if (name == L"--every") {
+            o.every = static_cast<long>(std::min(PositiveNumber(value, L"--every"), 1e9));
+        } else {
+            Fail(kExitUsage, L"unknown option " + name);
+        }
+    }
+    return o;
+}
+
+// [device] ---------------------------------------------------------------------
+struct Device {
+    HWND window = nullptr;
+    ComHolder<IDirect3D9> d3d;
+    ComHolder<IDirect3DDevice9> device;
+};
+
+void CreateDevice(const Options& o, Device& d)
+{
+    d.window = CreateWindowExW(0, L"STATIC", L"scene-render", WS_POPUP, 0, 0, static_cast<int>(o.width),
+                               static_cast<int>(o.height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!d.window) Fail(kExitUsage, L"cannot create the window");
+    d.d3d.Reset(Direct3DCreate9(D3D_SDK_VERSION));
+    if (!d.d3d) Fail(kExitUsage, L"Direct3DCreate9 failed");
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferWidth = o.width;
+    pp.BackBufferHeight = o.height;
+    pp.hDeviceWindow = d.window;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    const HRESULT hr = d.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, d.window,
+                                           D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp,
+                                           d.device.Receive());
+    if (FAILED(hr)) Fail(kExitUsage, L"cannot create a Direct3D 9 device");
+}
+
+// [document] -------------------------------------------------------------------
+std::vector<uint8_t> ReadFileBytes(const std::wstring& path)
+{
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    if (!in) Fail(kExitUnreadable, L"cannot open the document " + path);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::wstring SaverBesideThisProgram()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    const size_t slash = folder.find_last_of(L"\\/");
+    folder.resize(slash == std::wstring::npos ? 0 : slash + 1);
+    return folder + L"Lumenforge.scr";
+}
+
+LoadedScene LoadDocument(const Options& o)
+{
+    if (!o.document.empty()) {
+        const std::vector<uint8_t> bytes = ReadFileBytes(o.document);
+        LoadedScene scene = LoadSceneDocument(bytes.data(), bytes.size());
+        if (FAILED(scene.result)) Fail(kExitUnreadable, L"the document " + o.document + L" is unreadable or has no slide to play");
+        return scene;
+    }
+    const std::wstring saver = SaverBesideThisProgram();
+    const HMODULE module = LoadDataModule(saver);
+    if (!module) Fail(kExitUnreadable, L"cannot read " + saver);
+    LoadedScene scene = LoadSceneDocument(module);
+    if (FAILED(scene.result)) Fail(kExitUnreadable, saver + L" embeds no playable scene document (\"DDS\" 107)");
+    return scene;
+}
+
+// [frames] ---------------------------------------------------------------------
+double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to)
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / frequency;
+}
+
+LARGE_INTEGER Now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t;
+}
+
+void WritePng(IDirect3DDevice9* device, const std::wstring& folder, size_t frame)
+{
+    ComHolder<IDirect3DSurface9> back;
+    if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Receive()))) return;
+    wchar_t name[32];
+    std::swprintf(name, 32, L"frame-%05zu.png", frame);
+    const std::wstring path = folder + L"\\" + name;
+    if (FAILED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, back.Get(), nullptr, nullptr)))
+        Fail(kExitUsage, L"cannot write " + path);
+}
+
+struct Statistics {
+    double mean = 0, p95 = 0, max = 0;
+};
+
+Statistics Summarise(std::vector<double> times)
+{
+    if (times.size() > kWarmUpFrames) times.erase(times.begin(), times.begin() + kWarmUpFrames);
+    Statistics s;
+    if (times.empty()) return s;
+    for (double t : times) s.mean += t;
+    s.mean /= static_cast<double>(times.size());
+    std::sort(times.begin(), times.end());
+    s.max = times.back();
+    const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(times.size())));
+    s.p95 = times[std::max<size_t>(rank, 1) - 1];
+    return s;
+}
+
+}  // namespace
+
+// [main] -----------------------------------------------------------------------
+int wmain(int argc, wchar_t** argv)
+{
+    const Options o = ParseOptions(argc, argv);
+    if (!o.pngFolder.empty()) CreateDirectoryW(o.pngFolder.c_str(), nullptr);
+    Device d;
+    CreateDevice(o, d);
+    View2D view;
+    g_device = d.device.Get();
+    g_currentView = &view;
+
+    const LARGE_INTEGER loadStart = Now();
+    LoadedScene scene = LoadDocument(o);
+    scene.show->InitSlides();
+    scene.show->SetPlacementModeAll(o.placement);
+    const double loadMs = Milliseconds(loadStart, Now());
+
+    const size_t frames = static_cast<size_t>(std::max(1.0, std::llround(o.seconds * o.fps) * 1.0));
+    std::vector<double> times;
+    times.reserve(frames);
+    IDirect3DDevice9* device = d.device.Get();
+    for (size_t i = 0; i < frames; ++i) {
+        const LARGE_INTEGER start = Now();
+        scene.show->Update(static_cast<double>(i) / o.fps);
+        if (SUCCEEDED(device->BeginScene())) {
+            scene.show->Render(false);
+            device->EndScene();
+        }
+        const LARGE_INTEGER drawn = Now();
+        if (!o.pngFolder.empty() && i % static_cast<size_t>(o.every) == 0) WritePng(device, o.pngFolder, i);
+        const LARGE_INTEGER presentStart = Now();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        times.push_back(Milliseconds(start, drawn) + Milliseconds(presentStart, Now()));
+    }
+
+    const Statistics s = Summarise(times);
+    std::printf("frames=%zu load_ms=%.2f mean_ms=%.3f p95_ms=%.3f max_ms=%.3f\n", frames, loadMs, s.mean, s.p95,
+                s.max);
+    scene.show.reset();
+    g_docResManager = nullptr;
+    scene.manager.reset();
+    g_currentView = nullptr;
+    g_device = nullptr;
+    return 0;
+}
