@@ -11,6 +11,7 @@
 
 #include "render/QuadHelpers.h"
 #include "render/View2D.h"
+#include "resources/DocResManager.h"
 #include "slides/SlideShow.h"
 
 #include <d3d9.h>

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-DS_DocResManager* g_docResManager = nullptr;
-
 namespace {
 
 // [defaults] -----------------------------------------------------------------

@@ -32,11 +32,6 @@
 
 class DS_DocResManager;
 
-// The current resource manager, where every object fetches its resources. A loaded
-// document makes its manager current; the host sets it when it selects a render unit.
-// Not owned.
-extern DS_DocResManager* g_docResManager;
-
 // [audio file] -----------------------------------------------------------------
 // One background-music file: the author's title and the file's path and bytes.
 // Stored form, version 1: "DS_AudioFile", int32 1, string name, the data record.

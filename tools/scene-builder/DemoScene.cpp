@@ -4,6 +4,7 @@
 #include "render/Light2D.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -15,7 +16,7 @@ const std::wstring kAuthoringFolder = L"C:\\Lumenforge\\demo\\";
 
 bool ReadFile(const std::wstring& path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
     if (!file) {
         std::fwprintf(stderr, L"scene-builder: cannot read %ls\n", path.c_str());
         return false;

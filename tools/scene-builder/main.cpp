@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -41,7 +42,7 @@ ComHolder<IDirect3DDevice9> CreateHiddenDevice(ComHolder<IDirect3D9>& d3d)
 
 bool WriteFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
 }
