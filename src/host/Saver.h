@@ -12,7 +12,8 @@
 // Sources: Saver.cpp (start-up, command line, preparation, windows, Run, password
 // change), SaverLoop.cpp (the saver loop and the window procedure), SaverDevices.cpp
 // (monitors, adapters and render units), SaverErrors.cpp (error display and statistics
-// texts), SaverScreenSettings.cpp (per-monitor registry settings).
+// texts), SaverScreenSettings.cpp (per-monitor registry settings),
+// DisplaySettingsDialog.cpp (the display-settings dialogs).
 #pragma once
 
 #include "common/ComHolder.h"
@@ -77,6 +78,8 @@ public:
     // Error mode with `code` as the error code; the other form keeps the code set before.
     void EnterErrorMode(HRESULT code);
     void EnterErrorMode();
+    // The module that carries the string table and the dialog templates: the program.
+    HINSTANCE ResourceModule() const { return instance ? instance : GetModuleHandleW(nullptr); }
     // Whether any saver window (the main window or a monitor record's) still exists.
     bool HasSaverWindow() const;
 
@@ -125,6 +128,15 @@ public:
     // Per-monitor registry settings (SaverScreenSettings.cpp).
     void LoadScreenSettings(HKEY key);
     void SaveScreenSettings(HKEY key);
+
+    // Display-settings dialogs (DisplaySettingsDialog.cpp).
+    // Modal on `parent` (may be null): dialog 200 for the monitor that renders, or 201
+    // with a tab per monitor when there are at least two adapters and oneScreenOnly is 0.
+    // It edits the adapter records and reverseOrder; OK keeps the edits (the caller
+    // saves them), Cancel puts the records back as they were. Answers IDOK, IDCANCEL,
+    // or -1 when the dialog could not be made.
+    INT_PTR ShowDisplaySettingsDialog(HWND parent);
+    INT_PTR HandleDisplaySettingsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Fields, in order, with their values after construction.
     int32_t mode = kModeSettings;
@@ -200,6 +212,16 @@ private:
     void StartTimer();
     float TimerSeconds() const;
 
+    int32_t DisplayedMonitor(HWND dialog) const;
+    AdapterRecord* DisplayedAdapter(HWND dialog) const;
+    void FillDisplayPage(HWND dialog);
+    void BackUpDisplaySettings();
+    void RestoreDisplaySettings();
+    void FreeDisplaySettingsBackups();
+    void ShowDisplayHelp(HWND dialog);
+    void TakeChosenMode(HWND dialog);
+    INT_PTR HandleDisplaySettingsCommand(HWND dialog, WORD id, WORD code);
+
     // Application timer: the performance counter's frequency (0: timeGetTime is used)
     // and the start; the appTime of the previous frame.
     LARGE_INTEGER timerFrequency_ = {};
@@ -213,6 +235,10 @@ private:
     // Error-box clock: the time of the previous step (timeGetTime), valid once started.
     DWORD errorBoxLastTick_ = 0;
     bool errorBoxClockStarted_ = false;
+    // The display-settings dialog's copies of the adapter records and of reverseOrder,
+    // made when it opens and put back by its Cancel.
+    std::unique_ptr<AdapterRecord> adapterBackups_[kMaxAdapterRecords];
+    int32_t reverseOrderBackup_ = 0;
     // Frame statistics: frames since the last update and the appTime of that update.
     uint32_t statsFrames_ = 0;
     float statsLastTime_ = 0.0f;

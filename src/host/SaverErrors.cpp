@@ -48,12 +48,6 @@ UINT MessageIdOf(HRESULT code)
     return kIdsUnspecifiedError;
 }
 
-// The module that carries the string table: the program itself.
-HINSTANCE StringModule(HINSTANCE instance)
-{
-    return instance ? instance : GetModuleHandleW(nullptr);
-}
-
 const wchar_t* DepthSuffix(D3DFORMAT format)
 {
     switch (format) {
@@ -75,7 +69,7 @@ BOOL CD3DScreensaver::LoadErrorText(HRESULT code, wchar_t* buffer, DWORD size)
     const UINT id = MessageIdOf(code);
     if (buffer && size > 0) {
         buffer[0] = L'\0';
-        LoadStringW(StringModule(instance), id, buffer, static_cast<int>(std::min<DWORD>(size, INT_MAX)));
+        LoadStringW(ResourceModule(), id, buffer, static_cast<int>(std::min<DWORD>(size, INT_MAX)));
     }
     return id != kIdsUnspecifiedError;
 }

@@ -2,12 +2,12 @@
 // player of the embedded scene. Lives on WinMain's stack for the whole process.
 //
 // Built so far: construction (settings key, title, depth buffer), the registry settings
-// (LoadSettings / LoadRegistrySettings, SaveRegistrySettings), the "n" mode's link
-// dialog, which shows nothing, and device acceptance (AcceptDevice). DrawUnit shows a
-// black frame until the per-unit scenes exist. Still to come: the per-unit scenes and
-// their hooks (SelectRenderUnit, DrawUnit's splash, load and play, OnDeviceReady,
-// OnDeviceLosing, OnGraphEvent) and the settings dialogs (ShowConfigDialog,
-// SoundDialogProc).
+// (LoadSettings / LoadRegistrySettings, SaveRegistrySettings), the settings and sound
+// dialogs (SettingsDialog.cpp, SoundDialog.cpp), the "n" mode's link dialog, which
+// shows nothing, and device acceptance (AcceptDevice). DrawUnit shows a black frame
+// until the per-unit scenes exist. Still to come: the per-unit scenes and their hooks
+// (SelectRenderUnit, DrawUnit's splash, load and play, OnDeviceReady, OnDeviceLosing,
+// OnGraphEvent).
 #pragma once
 
 #include "host/Saver.h"
@@ -20,6 +20,11 @@ public:
 
     CSceneScreensaver();
 
+    // Settings mode: dialog 106, modal on parentWindow (no owner when that window is gone).
+    void ShowConfigDialog() override;
+    INT_PTR HandleConfigMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // Handler of the sound dialog (2214); OK writes the three sound values at once.
+    INT_PTR SoundDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
     void ShowLinkDialog(HWND parent) override;
     void LoadSettings() override;
     // Devices must offer bump-environment mapping with V8U8 textures.

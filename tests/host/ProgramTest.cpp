@@ -1,6 +1,8 @@
 // The built saver, started the way Windows starts it. The saver truncates its trace
 // log when it starts, so these tests run one saver process at a time.
 #include "HostTestSupport.h"
+#include "host/DialogIds.h"
+#include "host/Settings.h"
 #include "host/TraceLog.h"
 
 #include <gtest/gtest.h>
@@ -137,20 +139,61 @@ TEST(Program, TestWindowEndsWhenClosed)
     EXPECT_EQ(*code, 0u);
 }
 
-// Settings mode, with and without the colon form Windows sends: preparation finds the
-// adapter, so no error box comes up; the application has no settings dialog yet, so
-// the program runs the mode and ends.
-TEST(Program, SettingsModeEndsWithoutAnErrorBox)
+// Settings mode, with and without the colon form Windows sends, and with a parent that
+// is gone: preparation finds the adapter, so the settings dialog comes up (owned by
+// the parent while it exists) instead of an error box. Choosing Fit and OK stores it
+// for the saver's next run; Cancel leaves only what opening stored.
+TEST(Program, SettingsModeShowsTheSettingsDialog)
 {
     HWND parent = CreatePlainWindow(100, 80);
-    for (const std::wstring& arguments : {L"/c:" + HandleNumber(parent), std::wstring(), std::wstring(L"/c")}) {
+    HWND stale = CreatePlainWindow(40, 30);
+    DestroyWindow(stale);
+    const struct {
+        std::wstring arguments;
+        HWND owner;
+        bool ok;
+    } cases[] = {
+        {L"/c:" + HandleNumber(parent), parent, true},
+        {L"", nullptr, false},
+        {L"/c", nullptr, true},
+        {L"/c:" + HandleNumber(stale), nullptr, false},
+    };
+    g_settingsKeyPath = kSettingsKeyPath;
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
         SaverProcess saver;
-        ASSERT_TRUE(saver.Start(arguments));
+        ASSERT_TRUE(saver.Start(c.arguments));
+        // Shown once its initialisation has run.
+        HWND dialog = saver.WaitFor(
+            [&] {
+                HWND window = saver.TopWindow(L"#32770");
+                return window && IsWindowVisible(window) ? window : nullptr;
+            },
+            kBound);
+        ASSERT_NE(dialog, nullptr) << Narrow(c.arguments);
+        wchar_t caption[64] = {};
+        GetWindowTextW(dialog, caption, 64);
+        EXPECT_STREQ(caption, L"Lumenforge");
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), c.owner) << Narrow(c.arguments);
+        HWND list = GetDlgItem(dialog, IDC_PICTURE_POSITION);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 2);
+        SendMessageW(list, CB_SETCURSEL, 1, 0);
+        PostMessageW(dialog, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
         const std::optional<DWORD> code = saver.WaitForExit(kBound);
-        ASSERT_TRUE(code.has_value()) << Narrow(arguments);
+        ASSERT_TRUE(code.has_value()) << Narrow(c.arguments);
         EXPECT_EQ(*code, 0u);
-        EXPECT_EQ(SaverProcess::ReadTraceLog(), kRunOnly) << Narrow(arguments);
+        EXPECT_EQ(SaverProcess::ReadTraceLog(), kRunOnly) << Narrow(c.arguments);
+        DWORD stored = 99, reverse = 99;
+        ReadSettingDword(stored, kPicPosValue);
+        ReadSettingDword(reverse, kAllScreensSameValue);
+        EXPECT_EQ(stored, c.ok ? 1u : 99u) << Narrow(c.arguments);
+        EXPECT_EQ(reverse, 0u) << Narrow(c.arguments);
+        ResetPicturePlacementCache();
+        EXPECT_EQ(GetPicturePlacementSetting(), c.ok ? 1 : 2);
     }
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
+    ResetPicturePlacementCache();
     DestroyWindow(parent);
 }
 
