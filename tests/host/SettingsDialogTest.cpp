@@ -7,6 +7,7 @@
 #include "host/DisplaySettingsDialog.h"
 #include "host/SceneScreensaver.h"
 #include "host/Settings.h"
+#include "host/SettingsDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,41 @@ TEST_F(SettingsDialogTest, OwnerIsTheParentWindowWhileItExists)
         }});
     }
     DestroyWindow(parent);
+}
+
+// The custom items by type, on the sound dialog's check box and trackbar: a check box
+// shows the value's low byte, a trackbar value - 1; reading takes the check state and
+// position + 1. Items of type 2 and items without a control are left alone.
+TEST(CustomSettingItems, ShownAndReadByType)
+{
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SOUND_SETTINGS), nullptr,
+                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(dialog, nullptr);
+    CustomSettingItem items[4];
+    items[0].type = CustomSettingItem::kCheckBox;
+    items[0].controlId = IDC_SOUND_MUTE;
+    items[0].value = 0x101;
+    items[1].type = CustomSettingItem::kTrackbar;
+    items[1].controlId = IDC_SOUND_VOLUME;
+    items[1].value = 31;
+    items[2].type = CustomSettingItem::kNone;
+    items[2].controlId = IDC_SOUND_MUTE;
+    items[2].value = 7;
+    items[3].type = CustomSettingItem::kCheckBox;
+    items[3].controlId = IDC_SOUND_BALANCE;  // not in this dialog
+    items[3].value = 1;
+    ShowCustomSettingItems(dialog, items, 4);
+    EXPECT_TRUE(ItemChecked(dialog, IDC_SOUND_MUTE));
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_SOUND_VOLUME, TBM_GETPOS, 0, 0), 30);
+
+    CheckDlgButton(dialog, IDC_SOUND_MUTE, BST_UNCHECKED);
+    SendDlgItemMessageW(dialog, IDC_SOUND_VOLUME, TBM_SETPOS, TRUE, 49);
+    ReadCustomSettingItems(dialog, items, 4);
+    EXPECT_EQ(items[0].value, 0);
+    EXPECT_EQ(items[1].value, 50);
+    EXPECT_EQ(items[2].value, 7);
+    EXPECT_EQ(items[3].value, 1);
+    DestroyWindow(dialog);
 }
 
 // [sound dialog] ----------------------------------------------------------------
