@@ -371,7 +371,45 @@ TEST_F(SettingsDialogTest, PageShowsWhatTheAdapterCanDo)
         }});
         EXPECT_EQ(app.ShowDisplaySettingsDialog(nullptr), IDCANCEL);
         EXPECT_EQ(driver.stepsRun, 1u);
+        // The display dialog itself stores nothing, whatever button ends it.
+        EXPECT_FALSE(StoredSetting(kAllScreensSameValue).has_value()) << c.what;
+        EXPECT_FALSE(StoredDword(kScreen1, kDisableHardwareValue).has_value()) << c.what;
     }
+}
+
+// The page with the test prefix's real monitor and adapter, as the settings mode
+// enumerates them: the adapter's name, hardware rendering, "Automatic" and every mode
+// of the current device; choosing a mode makes it the user's mode.
+TEST_F(SettingsDialogTest, RealAdapterOnThePage)
+{
+    App().EnumerateMonitors();
+    App().direct3D.Reset(Direct3DCreate9(D3D_SDK_VERSION));
+    ASSERT_TRUE(App().direct3D);
+    ASSERT_EQ(App().EnumerateDevices(), S_OK);
+    const int32_t adapterIndex = App().PickRenderAdapter();
+    ASSERT_GE(adapterIndex, 0);
+    const AdapterRecord& adapter = *App().adapters[adapterIndex];
+    ASSERT_GE(adapter.monitorIndex, 0);
+    const DeviceRecord& device = adapter.devices[adapter.currentDevice];
+    ASSERT_GT(device.modeCount, 0u);
+    const DisplayModeRecord& last = device.modes[device.modeCount - 1];
+    DialogDriver driver({[&](HWND display) {
+        EXPECT_EQ(ItemText(display, IDC_ADAPTER_NAME), App().monitors[adapter.monitorIndex].adapterName);
+        EXPECT_EQ(ItemText(display, IDC_RENDERING), TableText(IDS_RENDERING_HARDWARE));
+        const std::vector<std::wstring> items = ListItems(display, IDC_DISPLAY_MODE);
+        ASSERT_EQ(items.size(), device.modeCount + 1);
+        EXPECT_EQ(items[0], L"Automatic");
+        EXPECT_EQ(items.back(), std::to_wstring(last.width) + L" by " + std::to_wstring(last.height) +
+                                    L", 32 bit color");
+        Choose(display, IDC_DISPLAY_MODE, static_cast<int>(device.modeCount));
+        Press(display, IDOK);
+    }});
+    EXPECT_EQ(App().ShowDisplaySettingsDialog(nullptr), IDOK);
+    EXPECT_EQ(driver.stepsRun, 1u);
+    EXPECT_FALSE(StoredDword(kScreen1, kWidthValue).has_value());
+    EXPECT_EQ(adapter.userWidth, last.width);
+    EXPECT_EQ(adapter.userHeight, last.height);
+    EXPECT_EQ(adapter.userFormat, last.format);
 }
 
 // The render adapter without a monitor record: the page says the saver cannot be shown
