@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 namespace {
 
 constexpr DWORD kBound = 20000;  // milliseconds any single saver run may take
@@ -195,6 +197,47 @@ TEST(Program, SettingsModeShowsTheSettingsDialog)
     RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
     ResetPicturePlacementCache();
     DestroyWindow(parent);
+}
+
+// The shown dialog of the saver process captioned `caption`.
+HWND ShownDialog(const SaverProcess& saver, const wchar_t* caption)
+{
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", caption); window;
+         window = FindWindowExW(nullptr, window, L"#32770", caption)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == saver.Id() && IsWindowVisible(window)) return window;
+    }
+    return nullptr;
+}
+
+// In the settings mode the sound dialog, opened from the settings dialog, stores its
+// values on its OK, and the settings dialog's Cancel does not take them back.
+TEST(Program, SettingsModeSoundDialogStoresAtOnce)
+{
+    g_settingsKeyPath = kSettingsKeyPath;
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
+    SaverProcess saver;
+    ASSERT_TRUE(saver.Start(L"/c"));
+    HWND settings = saver.WaitFor([&] { return ShownDialog(saver, L"Lumenforge"); }, kBound);
+    ASSERT_NE(settings, nullptr);
+    PostMessageW(settings, WM_COMMAND, IDC_SOUND_SETTINGS_BUTTON, 0);
+    HWND sound = saver.WaitFor([&] { return ShownDialog(saver, L"Sound Settings"); }, kBound);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(GetWindow(sound, GW_OWNER), settings);
+    SendDlgItemMessageW(sound, IDC_SOUND_VOLUME, TBM_SETPOS, TRUE, 25);
+    SendDlgItemMessageW(sound, IDC_SOUND_MUTE, BM_CLICK, 0, 0);
+    PostMessageW(sound, WM_COMMAND, IDOK, 0);
+    saver.WaitFor([&] { return IsWindow(sound) ? nullptr : settings; }, kBound);
+    PostMessageW(settings, WM_COMMAND, IDCANCEL, 0);
+    const std::optional<DWORD> code = saver.WaitForExit(kBound);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0u);
+    const SoundSettings read = ReadSoundSettings();
+    EXPECT_EQ(read.volume, 75u);
+    EXPECT_EQ(read.balance, 0u);
+    EXPECT_EQ(read.mute, 1u);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
 }
 
 }  // namespace
