@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwctype>
+#include <string_view>
 
 namespace {
 
@@ -40,4 +41,26 @@ bool IsLocalPlainPath(const std::wstring& path)
     size_t start = path.find_last_of(L"\\/:");
     start = (start == std::wstring::npos) ? 0 : start + 1;
     return !IsReservedDeviceName(path.substr(start));
+}
+
+namespace {
+
+constexpr size_t kMaxTempNameChars = 96;
+
+bool IsFileNameCharacter(wchar_t c)
+{
+    return c >= 32 && std::wstring_view(L"<>:\"/\\|?*").find(c) == std::wstring_view::npos;
+}
+
+}  // namespace
+
+std::wstring SanitisedTempFileName(const std::wstring& kind, size_t entryIndex, const std::wstring& documentPath)
+{
+    const size_t separator = documentPath.find_last_of(L"\\/:");
+    std::wstring name = documentPath.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    for (wchar_t& c : name)
+        if (!IsFileNameCharacter(c)) c = L'_';
+    if (name.size() > kMaxTempNameChars) name.erase(0, name.size() - kMaxTempNameChars);  // keeps the extension
+    while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
+    return kind + L"-" + std::to_wstring(entryIndex) + L"-" + name;
 }

@@ -7,3 +7,11 @@
 // separators of either kind, "\??\"), not on a remote drive, and not ending in a
 // reserved device name (CON, NUL, COM1 ...). Empty paths are refused.
 bool IsLocalPlainPath(const std::wstring& path);
+
+// The plain file name under which a file named after a document path is written to the
+// temporary folder: "<kind>-<entryIndex>-<name>", where name is the path's last
+// component with every character a file name may not hold (controls, < > : " / \ | ? *)
+// replaced by '_', trailing dots and spaces dropped and cut to 96 characters. The
+// prefix keeps entries apart and keeps the name from being a device name; the same
+// entry gets the same name on every run, so each run overwrites what the last left.
+std::wstring SanitisedTempFileName(const std::wstring& kind, size_t entryIndex, const std::wstring& documentPath);
