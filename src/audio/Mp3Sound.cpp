@@ -71,7 +71,7 @@ void DS_MP3_Constructor::Prepare()
     if (!tempPath_.empty()) return;  // prepared once
     graph_.Create(nullptr, 0x8000);
     WriteTempFile();
-    if (graph_.SetSource(tempPath_)) graph_.Rebuild();
+    rebuildFailed_ = !(graph_.SetSource(tempPath_) && graph_.Rebuild());
     SetDurationFromGraph();
     Stop();
 }
@@ -88,7 +88,6 @@ void DS_MP3_Constructor::Update(float)
 {
     if (!graph_.HasControl()) return;
     const int state = TimeLine().GetStateCode();
-    if (state != 0) rebuildFailed_ = false;
     if (state == 0 && !rebuildFailed_ && graph_.IsStopped(kStateTimeoutMs)) {
         if (graph_.Rebuild())
             ApplyLevels();

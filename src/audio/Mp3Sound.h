@@ -8,8 +8,10 @@
 // objects prepared in this process, so each run overwrites the same files), builds the
 // graph around it and sets the time line's visible range to the whole seconds of its
 // duration. Per frame with state code s: a stopped graph is rebuilt and run from the
-// start when s = 0; the graph stops at its end or at s = 1. A rebuild that fails is not
-// tried again until s has left 0, so a broken graph cannot stall every frame.
+// start when s = 0; the graph stops at its end or at s = 1. A graph that could not be
+// built (at preparation or a later rebuild) is not rebuilt again: under Wine a failed
+// build of undecodable data blocks for about a second, and a retry every frame would
+// stall the show. Such an object stays silent, like a WAV object without data.
 #pragma once
 
 #include "audio/MediaGraph.h"
@@ -49,5 +51,5 @@ private:
 
     MediaGraph graph_;
     std::wstring tempPath_;
-    bool rebuildFailed_ = false;
+    bool rebuildFailed_ = false;  // the graph could not be built: never rebuilt again
 };
