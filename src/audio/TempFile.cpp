@@ -8,13 +8,15 @@ std::wstring TempFilePathFor(const std::wstring& kind, size_t entryIndex, const 
 {
     wchar_t folder[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    std::wstring path = (length > 0 && length <= MAX_PATH) ? std::wstring(folder, length) : std::wstring();
-    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    if (length == 0 || length > MAX_PATH) return std::wstring();  // never a file in the current folder
+    std::wstring path(folder, length);
+    if (path.back() != L'\\') path += L'\\';
     return path + SanitisedTempFileName(kind, entryIndex, documentPath);
 }
 
 bool WriteWholeFile(const std::wstring& path, const uint8_t* bytes, size_t size)
 {
+    if (path.empty()) return false;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool complete = true;
