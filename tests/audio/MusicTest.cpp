@@ -77,6 +77,19 @@ TEST_F(MusicTest, OneTrackRepeatsByRewinding)
     EXPECT_EQ(playlist_.Position(), 1u);
 }
 
+TEST_F(MusicTest, EachTrackReplacesThePreviousChain)
+{
+    ASSERT_TRUE(RenderMusicFile(tracks_->TrackPath(0)));
+    const size_t rendered = g_musicGraph.FilterCount();
+    EXPECT_GT(rendered, 1u);
+    ASSERT_TRUE(RenderMusicFile(tracks_->TrackPath(1)));
+    EXPECT_EQ(g_musicGraph.FilterCount(), rendered) << "the fallback does not add a second chain";
+    PlayMusicFile(tracks_->TrackPath(0));
+    const size_t played = g_musicGraph.FilterCount();
+    PlayMusicFile(tracks_->TrackPath(1));
+    EXPECT_EQ(g_musicGraph.FilterCount(), played);
+}
+
 TEST_F(MusicTest, AfterItsReleaseTheGraphIsSilentAndEventsAreIgnored)
 {
     active_ = tracks_.get();
