@@ -3,6 +3,8 @@
 // Index: [construction] [command line] [preparation] [windows] [run] [password]
 #include "host/Saver.h"
 
+#include "audio/MusicPlayer.h"
+
 #include "host/ErrorCodes.h"
 #include "host/TraceLog.h"
 
@@ -100,8 +102,8 @@ HRESULT CD3DScreensaver::PrepareMode()
     if (mode == kModePreview) WaitForPreviewStart();
     if (FAILED(PrepareDirect3D())) return S_OK;
     LoadSettings();
-    // The background music graph of full screen and the test window starts here once
-    // the music player exists.
+    // Background music plays in full screen and the test window, never in the preview.
+    if (mode == kModeFullScreen || mode == kModeTestWindow) InitMusicGraph(mainWindow);
     return S_OK;
 }
 

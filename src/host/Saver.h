@@ -255,5 +255,3 @@ inline constexpr wchar_t kSaverWindowClass[] = L"D3DSaverWndClass";
 // Timer of the preview's start delay.
 inline constexpr UINT_PTR kPreviewTimerId = 1;
 inline constexpr UINT kPreviewStartDelayMs = 500;
-// The music player's notification message.
-inline constexpr UINT kMusicEventMessage = 0x8000;

@@ -2,12 +2,13 @@
 // the lost-device and reset road, error mode, the window procedure of the saver
 // windows, and the ways the saver ends (input, power, window destruction and, on
 // Windows 9x, the screen-saver password check).
-//
-// Not built yet: the music player's notification (kMusicEventMessage) reaches the
-// application once the music player exists.
+// The music graph's notification (kMusicGraphMessage) hands one event per message
+// to the application.
 //
 // Index: [timer] [loop] [frame] [window procedure] [ending]
 #include "host/Saver.h"
+
+#include "audio/MusicPlayer.h"
 
 #include "host/ErrorCodes.h"
 #include "host/Settings.h"
@@ -229,8 +230,10 @@ LRESULT CD3DScreensaver::SaverProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_USER:
         SetTimer(window, kPreviewTimerId, kPreviewStartDelayMs, nullptr);
         break;
+    case kMusicGraphMessage:
+        OnGraphEvent(FetchMusicEvent());
+        break;
     default:
-        // kMusicEventMessage: the music player's events are fetched here once it exists.
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);

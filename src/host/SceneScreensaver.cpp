@@ -1,5 +1,7 @@
 #include "host/SceneScreensaver.h"
 
+#include "audio/DirectSoundOutput.h"
+#include "audio/MusicPlayer.h"
 #include "common/NumericGuards.h"
 #include "host/ErrorCodes.h"
 #include "resources/DocResManager.h"
@@ -80,14 +82,24 @@ HRESULT CSceneScreensaver::DrawUnit()
 
 HRESULT CSceneScreensaver::OnDeviceReady()
 {
+    InitDirectSound(mainWindow);  // once per process
     if (currentScene) currentScene->RestoreDeviceObjects();
     return S_OK;
 }
 
 HRESULT CSceneScreensaver::OnDeviceLosing()
 {
+    StopPrimaryBuffer();
+    // The music stops for the rest of the run: the graph is not made again.
+    g_musicGraph.Stop();
+    ReleaseMusicGraph();
     if (currentScene) currentScene->ReleaseDeviceObjects();
     return S_OK;
+}
+
+void CSceneScreensaver::OnGraphEvent(long eventCode)
+{
+    if (currentScene) currentScene->AdvancePlaylist(eventCode);
 }
 
 HRESULT CSceneScreensaver::OnDeviceReleasing()

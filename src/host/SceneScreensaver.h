@@ -1,13 +1,10 @@
 // CSceneScreensaver: the application, the framework with the hooks that make it a
 // player of the embedded scene. Lives on WinMain's stack for the whole process.
 //
-// Built so far: construction (settings key, title, depth buffer), the registry settings
-// (LoadSettings / LoadRegistrySettings, SaveRegistrySettings), the settings and sound
-// dialogs (SettingsDialog.cpp, SoundDialog.cpp), the "n" mode's link dialog, which
-// shows nothing, and device acceptance (AcceptDevice). DrawUnit shows a black frame
-// until the per-unit scenes exist. Still to come: the per-unit scenes and their hooks
-// (SelectRenderUnit, DrawUnit's splash, load and play, OnDeviceReady, OnDeviceLosing,
-// OnGraphEvent).
+// For every render unit it keeps a UnitScene (splash, slide show, resource manager,
+// view, playlist). Selecting a unit publishes g_device, g_currentView and
+// g_docResManager to the scene code. The settings and sound dialogs live in
+// SettingsDialog.cpp and SoundDialog.cpp.
 #pragma once
 
 #include "host/Saver.h"
@@ -39,6 +36,8 @@ public:
     HRESULT OnDeviceLosing() override;
     // The device itself goes: the unit starts again from its splash on the next device.
     HRESULT OnDeviceReleasing() override;
+    // The music graph's event: the current unit's playlist advances at a track's end.
+    void OnGraphEvent(long eventCode) override;
 
     // Opens the settings key, reads the display settings, closes.
     void LoadRegistrySettings();

@@ -1,7 +1,40 @@
 #include "host/UnitScene.h"
 
+#include "audio/DirectSoundOutput.h"
 #include "host/Settings.h"
 #include "resources/DocResManager.h"
+
+namespace {
+
+// The scene's music files as the playlist sees them.
+class SceneTracks final : public MusicTrackList {
+public:
+    explicit SceneTracks(const DS_SlideShow_Light* show) : show_(show) {}
+    size_t TrackCount() const override { return show_ ? show_->AudioFiles().size() : 0; }
+    std::wstring TrackPath(size_t index) const override
+    {
+        const auto& files = show_->AudioFiles();
+        return index < files.size() && files[index] ? files[index]->file.Name() : std::wstring();
+    }
+
+private:
+    const DS_SlideShow_Light* show_;
+};
+
+// The user's sound settings, read again at every track start.
+SoundLevels ReadSoundLevels()
+{
+    const SoundSettings settings = ReadSoundSettings();
+    return {settings.volume, settings.balance, settings.mute != 0};
+}
+
+}  // namespace
+
+UnitScene::~UnitScene()
+{
+    DropScene();
+    if (g_currentView == &view) g_currentView = nullptr;
+}
 
 void UnitScene::DrawSplash(IDirect3DDevice9* device)
 {
@@ -33,10 +66,20 @@ HRESULT UnitScene::LoadScene()
         DropScene();
         return result;
     }
-    loaded_.show->InitSlides();
-    loaded_.show->SetPlacementModeAll(GetPicturePlacementSetting());
-    playlistPosition = 0;
+    DS_SlideShow_Light& show = *loaded_.show;
+    show.InitSlides();
+    const auto& files = show.AudioFiles();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i]) files[i]->ExtractToTempFile(i);
+    show.SetPlacementModeAll(GetPicturePlacementSetting());
+    playlist.Start(SceneTracks(&show), ReadSoundLevels);
+    ApplyPrimaryVolume(ReadSoundLevels());
     return S_OK;
+}
+
+void UnitScene::AdvancePlaylist(long eventCode)
+{
+    playlist.Advance(eventCode, SceneTracks(loaded_.show.get()), ReadSoundLevels);
 }
 
 void UnitScene::DrawScene(IDirect3DDevice9* device)

@@ -9,6 +9,7 @@
 // is ever used.
 #pragma once
 
+#include "audio/MusicPlaylist.h"
 #include "render/QuadHelpers.h"
 #include "render/View2D.h"
 #include "resources/DocResManager.h"
@@ -20,13 +21,22 @@
 
 class UnitScene {
 public:
+    UnitScene() = default;
+    UnitScene(const UnitScene&) = delete;
+    UnitScene& operator=(const UnitScene&) = delete;
+    // The scene first, then the view: the globals never point at what is gone.
+    ~UnitScene();
+
     // Frame 1: the program's splash picture, centred on black. A failed BeginScene only
     // delays it to the next frame.
     void DrawSplash(IDirect3DDevice9* device);
-    // Frame 2: reads the embedded document, initialises the slides and applies the
-    // picture placement. On failure the result is the error to show and the unit loads
-    // nothing further.
+    // Frame 2: reads the embedded document, initialises the slides, prepares the music
+    // files, applies the picture placement, starts the playlist and sets the primary
+    // sound buffer's volume. On failure the result is the error to show and the unit
+    // loads nothing further.
     HRESULT LoadScene();
+    // A music graph event: at the end of a track the next one starts (the list repeats).
+    void AdvancePlaylist(long eventCode);
     // Every later frame: the show between BeginScene and EndScene (EndScene only after a
     // successful BeginScene).
     void DrawScene(IDirect3DDevice9* device);
@@ -44,7 +54,7 @@ public:
 
     TexturedQuad splash;
     View2D view;
-    size_t playlistPosition = 0;  // index into the scene's audio files
+    MusicPlaylist playlist;
 
 private:
     void DropScene();

@@ -1,6 +1,7 @@
 // Index: [defaults] [audio file] [stored form] [sequencing] [drawing] [loading]
 #include "slides/SlideShow.h"
 
+#include "audio/MusicPlayer.h"
 #include "document/ModuleResources.h"
 #include "document/ResourceBuffer.h"
 #include "render/QuadHelpers.h"
@@ -35,6 +36,14 @@ void DS_AudioFile::Write(DS_IOF_Virtual& archive) const
     archive.WriteInt(kAudioVersion);
     archive.WriteString(name);
     archive.WriteDataRecord(file);
+}
+
+void DS_AudioFile::ExtractToTempFile(size_t index)
+{
+    if (file.Size() == 0) return;
+    const std::wstring path = ExtractMusicFile(index, file.Name(), file.Data(), file.Size());
+    file.SetData(nullptr, 0);
+    file.SetName(path);
 }
 
 std::unique_ptr<DS_AudioFile> DS_AudioFile::Read(DS_IOF_Virtual& archive)

@@ -41,6 +41,10 @@ public:
     // Class name and version (neither tested), then the fields. Null when the archive
     // was cut before the file's record was whole.
     static std::unique_ptr<DS_AudioFile> Read(DS_IOF_Virtual& archive);
+    // Before playback: the file's bytes become a file the music graph can open (the
+    // stored path when it still exists, else a temporary file named after entry
+    // `index`); the record then names that path and drops its bytes.
+    void ExtractToTempFile(size_t index);
 
     ds_string name;
     DataRecord file;

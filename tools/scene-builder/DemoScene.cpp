@@ -3,7 +3,9 @@
 #include "document/Records.h"
 #include "render/Light2D.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,6 +61,51 @@ bool AddPictureSlide(const DemoContent& content, DS_DocResManager& manager, DS_S
     return true;
 }
 
+// A WAV file in memory: 16-bit mono PCM.
+std::vector<uint8_t> WaveFile(const std::vector<int16_t>& samples, uint32_t rate)
+{
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * sizeof(int16_t));
+    std::vector<uint8_t> bytes(44 + dataBytes);
+    uint8_t* p = bytes.data();
+    auto put32 = [&](uint32_t v) { std::memcpy(p, &v, 4), p += 4; };
+    auto put16 = [&](uint16_t v) { std::memcpy(p, &v, 2), p += 2; };
+    auto tag = [&](const char* t) { std::memcpy(p, t, 4), p += 4; };
+    tag("RIFF"), put32(36 + dataBytes), tag("WAVE");
+    tag("fmt "), put32(16), put16(1), put16(1), put32(rate), put32(rate * 2), put16(2), put16(16);
+    tag("data"), put32(dataBytes);
+    std::memcpy(p, samples.data(), dataBytes);
+    return bytes;
+}
+
+// The demo's background music: a slow, soft chord that swells and fades, made here so
+// the scene carries nothing taken from elsewhere.
+std::vector<uint8_t> DemoMusic()
+{
+    constexpr uint32_t kRate = 22050;
+    constexpr double kSeconds = 12.0;
+    constexpr double kPi = 3.14159265358979;
+    const double chord[] = {220.0, 277.18, 329.63, 440.0};  // A major
+    std::vector<int16_t> samples(static_cast<size_t>(kRate * kSeconds));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double swell = std::sin(kPi * t / kSeconds);  // 0 at both ends: loops cleanly
+        double v = 0;
+        for (double f : chord) v += std::sin(2 * kPi * f * t) * (0.6 + 0.4 * std::sin(2 * kPi * t / 3.0 + f));
+        samples[i] = static_cast<int16_t>(v / 4 * swell * 9000);
+    }
+    return WaveFile(samples, kRate);
+}
+
+void AddMusic(DS_SlideShow_Light& show)
+{
+    auto music = std::make_unique<DS_AudioFile>();
+    music->name = L"Evening chord";
+    const std::vector<uint8_t> bytes = DemoMusic();
+    music->file.SetName(kAuthoringFolder + L"evening-chord.wav");
+    music->file.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    show.AddAudioFile(std::move(music));
+}
+
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -71,5 +118,6 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     };
     for (const PictureSlide& slide : slides)
         if (!AddPictureSlide(content, manager, show, slide)) return false;
+    AddMusic(show);
     return true;
 }
