@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdio>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -93,6 +95,80 @@ TEST(SceneApp, AResetMidShowKeepsItGoingAndStopsTheMusic)
     const int cx = static_cast<int>(app.backBufferDesc.Width / 2);
     EXPECT_TRUE(app.probes.at(20).Near(cx, static_cast<int>(app.backBufferDesc.Height) - 4, {0x1e, 0x16, 0x26}, 16))
         << "the slide is still drawn after the reset";
+}
+
+}  // namespace
+
+// Benchmark, not a test (disabled; never part of a CTest run): frames per second of the
+// embedded scene in the test window (its 600 x 400 client area) against the same scene
+// through scene-render at 600 x 400, in one run. Run it with
+//   scripts/wine-run build/bin/host_tests.exe --gtest_also_run_disabled_tests
+//       --gtest_filter='*SceneAppBenchmark*'
+// (one command line).
+namespace {
+
+double Milliseconds()
+{
+    LARGE_INTEGER t, f;
+    QueryPerformanceCounter(&t);
+    QueryPerformanceFrequency(&f);
+    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+// Runs `commandLine`, returning its standard output.
+std::string CaptureOutput(std::wstring commandLine)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {};
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    std::string output;
+    if (started) {
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) output.append(chunk, got);
+        WaitForSingleObject(process.hProcess, 60000);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(readEnd);
+    return output;
+}
+
+TEST(DISABLED_SceneAppBenchmark, TestWindowAgainstSceneRender)
+{
+    constexpr int kWarmUp = 30, kMeasured = 600;
+    SceneApp app;
+    ASSERT_TRUE(app.Start());
+    double start = 0, end = 0;
+    app.onFrame = [&](int frame) {
+        if (frame == kWarmUp) start = Milliseconds();
+        if (frame == kWarmUp + kMeasured) {
+            end = Milliseconds();
+            PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
+        }
+    };
+    EXPECT_EQ(app.DoSaver(), S_OK);
+    const double saverFps = 1000.0 * kMeasured / (end - start);
+    std::printf("saver /t %ux%u: %.1f fps (%.2f ms per frame)\n", app.backBufferDesc.Width,
+                app.backBufferDesc.Height, saverFps, 1000.0 / saverFps);
+
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    const std::string line =
+        CaptureOutput(L"\"" + folder + L"scene-render.exe\" --size 600x400 --seconds 20");
+    std::printf("scene-render 600x400: %s\n", line.c_str());
 }
 
 }  // namespace
