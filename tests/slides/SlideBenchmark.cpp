@@ -25,23 +25,6 @@ double Now()
 
 class SlideBenchmark : public SlideFixture {
 protected:
-    // The device's back buffer at the benchmark's size (nothing of the default pool
-    // lives yet, so the reset succeeds).
-    bool ResizeBackBuffer()
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferWidth = kBenchWidth;
-        pp.BackBufferHeight = kBenchHeight;
-        pp.hDeviceWindow = window_;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        return SUCCEEDED(device_->Reset(&pp));
-    }
-
     // Mean milliseconds per frame of `frame` + Present over one block.
     template <class Frame>
     double Block(Frame frame, int& index)
@@ -57,7 +40,7 @@ protected:
 
 TEST_F(SlideBenchmark, DISABLED_OneSlideFillAgainstABareQuad)
 {
-    ASSERT_TRUE(ResizeBackBuffer());
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
     SlideSpec spec;
     spec.display = 1e6f;  // one slide: never switches anyway
     ASSERT_EQ(Load(WriteDocument({spec}), kPlacementFill), S_OK);

@@ -144,6 +144,29 @@ TEST_F(SlideShowTest, ASingleSlideNeverFades)
     EXPECT_TRUE(ProbeBackBuffer().Near(kWidth / 2, kHeight / 2, kRed));
 }
 
+TEST_F(SlideShowTest, PlaysOnAcrossADeviceReset)
+{
+    SlideSpec first = Slide(kRedPicture, 1, 1, 1);
+    first.objects.push_back(TestObjectSpec(1, 0xFF00FF00, 0, 0, 32, 32, true));  // composes
+    ASSERT_EQ(Load(WriteDocument({first, Slide(kBluePicture, 1, 1, 1)})), S_OK);
+    Frame(0.0);
+    ASSERT_TRUE(ProbeBackBuffer().Near(16, 16, kGreen));
+
+    // The host's losing step, the reset, its ready step.
+    Show().ReleaseDeviceResources();
+    scene_.manager->OnLostDevice();
+    ASSERT_TRUE(ResetDevice(kWidth, kHeight)) << "a default-pool object outlived the losing step";
+    scene_.manager->OnResetDevice();
+    Show().RestoreDeviceResources();
+
+    Frame(1.0);
+    EXPECT_TRUE(ProbeBackBuffer().Near(16, 16, kGreen));
+    EXPECT_TRUE(ProbeBackBuffer().Near(kWidth / 2, kHeight / 2, kRed));
+    Frame(3.5);  // the second slide starts (black), then shows
+    Frame(4.75);
+    EXPECT_TRUE(ProbeBackBuffer().Near(kWidth / 2, kHeight / 2, kBlue));
+}
+
 TEST_F(SlideShowTest, AudioFilesAndTheRootVersion)
 {
     DS_SlideShow_Light show;

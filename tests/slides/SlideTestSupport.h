@@ -109,6 +109,23 @@ protected:
 
     DS_SlideShow_Light& Show() { return *scene_.show; }
 
+    // Resets the device with a back buffer of width x height; fails while any
+    // default-pool object lives.
+    bool ResetDevice(UINT width, UINT height)
+    {
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferWidth = width;
+        pp.BackBufferHeight = height;
+        pp.hDeviceWindow = window_;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        return SUCCEEDED(device_->Reset(&pp));
+    }
+
     static std::unique_ptr<DS_SlideContainer> MakeSlide(DS_DocResManager& writer, const SlideSpec& spec)
     {
         auto slide = std::make_unique<DS_SlideContainer>();

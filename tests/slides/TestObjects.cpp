@@ -61,6 +61,7 @@ void TestObject::Render(DS_2D_Light* context)
         SetScreenQuadToBackBuffer(g_device, whole);
         SetQuadRCTTexture(g_device, background_, context->GetSceneTexture(), whole);
         context->DrawTexturedQuad(background_);
+        background_.texture.Reset();  // the composed texture lives in the default pool
     }
     context->DrawColourQuad(&quad_);
 }
