@@ -113,16 +113,7 @@ protected:
     // default-pool object lives.
     bool ResetDevice(UINT width, UINT height)
     {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferWidth = width;
-        pp.BackBufferHeight = height;
-        pp.hDeviceWindow = window_;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS pp = PresentParameters(width, height);
         return SUCCEEDED(device_->Reset(&pp));
     }
 

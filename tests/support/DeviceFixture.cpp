@@ -53,6 +53,21 @@ Rgba PixelProbe::At(int x, int y) const
                                          << ToString(expected) << " within " << tolerance;
 }
 
+D3DPRESENT_PARAMETERS DeviceFixture::PresentParameters(UINT width, UINT height) const
+{
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
+    pp.hDeviceWindow = window_;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return pp;
+}
+
 void DeviceFixture::SetUp()
 {
     window_ = CreateWindowExW(0, L"STATIC", L"device test", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
@@ -61,16 +76,7 @@ void DeviceFixture::SetUp()
     d3d_.Reset(Direct3DCreate9(D3D_SDK_VERSION));
     ASSERT_TRUE(d3d_) << "Direct3DCreate9 failed (no OpenGL under Wine?)";
 
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.hDeviceWindow = window_;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS pp = PresentParameters(kWidth, kHeight);
     const HRESULT hr = d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                           D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp,
                                           device_.Receive());

@@ -48,6 +48,10 @@ protected:
     PixelProbe ProbeBackBuffer();
     PixelProbe ProbeSurface(IDirect3DSurface9* surface) { return PixelProbe(device_.Get(), surface); }
 
+    // The fixture's windowed presentation (immediate, D24S8 depth) at width x height;
+    // tests that reset the device pass these.
+    D3DPRESENT_PARAMETERS PresentParameters(UINT width, UINT height) const;
+
     // A managed 4 x 4 A8R8G8B8 texture of one colour (empty when it cannot be made).
     ComHolder<IDirect3DTexture9> SolidTexture(D3DCOLOR colour);
 
