@@ -31,7 +31,14 @@ protected:
         return WriteDocument({first, second}, [](DS_SlideShow_Light& show) {
             DS_2D_Light& light = *show.Slides()[0]->GetLight();
             light.camera.mode.value = 1;  // random pans
-            show.Slides()[1]->GetLight()->camera.mode.value = 2;  // a path without key points
+            DSM_Camera& path = show.Slides()[1]->GetLight()->camera;
+            path.mode.value = 2;  // back and forth along three key points
+            for (float x : {10.0f, 40.0f, 20.0f}) {
+                RefPtr<PathKeyPoint> point(new PathKeyPoint);
+                point->position = PointHandle::Make(x, x * 0.5f, 0);
+                point->duration.value = 1.5f;
+                path.path.push_back(point);
+            }
             auto audio = std::make_unique<DS_AudioFile>();
             audio->name = L"Track";
             const uint8_t bytes[] = {0x49, 0x44, 0x33, 0, 0, 0};
