@@ -13,21 +13,21 @@ class SceneMutationTest : public SlideFixture {
 protected:
     std::vector<uint8_t> ValidDocument()
     {
-        SlideSpec first;
+        SlideRecipe first;
         first.fadeIn = 0.5f, first.display = 2, first.fadeOut = 0.5f;
-        const auto cycling = TestObjectSpec(1, 0xFF00FF00, 10, 10, 60, 60);
+        const auto cycling = TestObjectRecipe(1, 0xFF00FF00, 10, 10, 60, 60);
         cycling->TimeLine().mode.value = 1;
-        const auto scheduled = TestObjectSpec(2, 0x800000FF, 0, 100, 256, 160, true);
+        const auto scheduled = TestObjectRecipe(2, 0x800000FF, 0, 100, 256, 160, true);
         scheduled->TimeLine().mode.value = 2;
         scheduled->TimeLine().coupling.value = 2;
         scheduled->TimeLine().AddWindow({1, 4, 2, 3});
         scheduled->TimeLine().AddWindow({5, 9, 6, 8});
         scheduled->depth.value = 50;
         first.objects = {cycling, scheduled};
-        first.secondObjects = {TestObjectSpec(3, 0xFFFFFFFF, 0, 0, 4, 4)};
-        SlideSpec second;  // the same picture: one embedded file to decode per variant
+        first.secondObjects = {TestObjectRecipe(3, 0xFFFFFFFF, 0, 0, 4, 4)};
+        SlideRecipe second;  // the same picture: one embedded file to decode per variant
         second.fadeIn = 1, second.display = 1, second.fadeOut = 1;
-        second.objects = {TestObjectSpec(4, 0xFFFF00FF, 200, 200, 250, 250)};
+        second.objects = {TestObjectRecipe(4, 0xFFFF00FF, 200, 200, 250, 250)};
         return WriteDocument({first, second}, [](DS_SlideShow_Light& show) {
             DS_2D_Light& light = *show.Slides()[0]->GetLight();
             light.camera.mode.value = 1;  // random pans

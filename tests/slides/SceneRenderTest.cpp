@@ -67,7 +67,7 @@ protected:
     // Two slides of 1 + 1 + 1 s, written where the CTest entry of the tool finds it.
     std::wstring WriteSceneFile()
     {
-        SlideSpec red, blue;
+        SlideRecipe red, blue;
         blue.picture = kBluePicture;
         red.fadeIn = red.display = red.fadeOut = blue.fadeIn = blue.display = blue.fadeOut = 1;
         const std::vector<uint8_t> bytes = WriteDocument({red, blue});

@@ -41,9 +41,9 @@ protected:
 TEST_F(SlideBenchmark, DISABLED_OneSlideFillAgainstABareQuad)
 {
     ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
-    SlideSpec spec;
-    spec.display = 1e6f;  // one slide: never switches anyway
-    ASSERT_EQ(Load(WriteDocument({spec}), kPlacementFill), S_OK);
+    SlideRecipe recipe;
+    recipe.display = 1e6f;  // one slide: never switches anyway
+    ASSERT_EQ(Load(WriteDocument({recipe}), kPlacementFill), S_OK);
 
     // The bare program: the same texture over the whole back buffer, fixed function.
     TexturedQuad bare;

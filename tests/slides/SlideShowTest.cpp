@@ -54,9 +54,9 @@ struct SequenceRow {
 
 class SlideShowTest : public SlideFixture {
 protected:
-    static SlideSpec Slide(TestPicture picture, float fadeIn, float display, float fadeOut, int hold = 0)
+    static SlideRecipe Slide(TestPicture picture, float fadeIn, float display, float fadeOut, int hold = 0)
     {
-        SlideSpec s;
+        SlideRecipe s;
         s.picture = picture;
         s.fadeIn = fadeIn, s.display = display, s.fadeOut = fadeOut, s.hold = hold;
         return s;
@@ -146,8 +146,8 @@ TEST_F(SlideShowTest, ASingleSlideNeverFades)
 
 TEST_F(SlideShowTest, PlaysOnAcrossADeviceReset)
 {
-    SlideSpec first = Slide(kRedPicture, 1, 1, 1);
-    first.objects.push_back(TestObjectSpec(1, 0xFF00FF00, 0, 0, 32, 32, true));  // composes
+    SlideRecipe first = Slide(kRedPicture, 1, 1, 1);
+    first.objects.push_back(TestObjectRecipe(1, 0xFF00FF00, 0, 0, 32, 32, true));  // composes
     ASSERT_EQ(Load(WriteDocument({first, Slide(kBluePicture, 1, 1, 1)})), S_OK);
     Frame(0.0);
     ASSERT_TRUE(ProbeBackBuffer().Near(16, 16, kGreen));
@@ -216,8 +216,8 @@ std::vector<uint8_t> CutAt(std::vector<uint8_t> bytes, size_t at)
 
 TEST_F(SlideShowTest, UnreadableDocumentsAreRefusedLikeAMissingOne)
 {
-    SlideSpec first = Slide(kRedPicture, 1, 1, 1);
-    first.objects = {TestObjectSpec(1, 0xFF00FF00, 0, 0, 8, 8)};
+    SlideRecipe first = Slide(kRedPicture, 1, 1, 1);
+    first.objects = {TestObjectRecipe(1, 0xFF00FF00, 0, 0, 8, 8)};
     const std::vector<uint8_t> two = WriteDocument({first, Slide(kBluePicture, 1, 1, 1)});
     const std::vector<uint8_t> one = WriteDocument({first});
     const size_t secondSlide = FindName(two, L"DS_SlideContainer", FindName(two, L"DS_SlideContainer") + 2);

@@ -27,7 +27,7 @@ std::vector<uint8_t> StoredSlide(int32_t version)
     if (v >= 3 && v <= 5) b.U32(7);
     DS_2D_Light light;
     b.Bytes(WrittenBytes([&](DS_IOF_Virtual& a) { light.Write(a); }));
-    const auto object = TestObjectSpec(1, 0xFFFFFFFF, 0, 0, 1, 1);
+    const auto object = TestObjectRecipe(1, 0xFFFFFFFF, 0, 0, 1, 1);
     const std::vector<uint8_t> stored = WrittenBytes([&](DS_IOF_Virtual& a) { object->Write(a); });
     b.I32(1).Bytes(stored);
     if (v > 1) b.I32(1).Bytes(stored);
@@ -71,8 +71,8 @@ TEST(SlideVersions, WriteThenReadKeepsEverything)
     slide.reserved.value = -3;
     slide.title.value = L"Night";
     slide.SetLight(std::make_unique<DS_2D_Light>());
-    slide.AddDocumentObject(std::make_unique<TestObjectDoc>(*TestObjectSpec(5, 0xFF123456, 1, 2, 3, 4, true)));
-    slide.AddDocumentObject(std::make_unique<TestObjectDoc>(*TestObjectSpec(6, 0xFF654321, 0, 0, 9, 9)), true);
+    slide.AddDocumentObject(std::make_unique<TestObjectDoc>(*TestObjectRecipe(5, 0xFF123456, 1, 2, 3, 4, true)));
+    slide.AddDocumentObject(std::make_unique<TestObjectDoc>(*TestObjectRecipe(6, 0xFF654321, 0, 0, 9, 9)), true);
     const std::vector<uint8_t> bytes = WrittenBytes([&](DS_IOF_Virtual& a) { slide.Write(a); });
 
     StoredReader stored(bytes);
@@ -106,10 +106,10 @@ protected:
 
 TEST_F(SlideListsTest, InitTurnsDocumentObjectsIntoRunTimeObjects)
 {
-    SlideSpec spec;
-    spec.objects = {TestObjectSpec(1, 0xFF00FF00, 0, 0, 8, 8), TestObjectSpec(2, 0xFF00FF00, 0, 0, 8, 8)};
-    spec.secondObjects = {TestObjectSpec(3, 0xFF00FF00, 0, 0, 8, 8)};
-    ASSERT_EQ(Load(WriteDocument({spec})), S_OK);
+    SlideRecipe recipe;
+    recipe.objects = {TestObjectRecipe(1, 0xFF00FF00, 0, 0, 8, 8), TestObjectRecipe(2, 0xFF00FF00, 0, 0, 8, 8)};
+    recipe.secondObjects = {TestObjectRecipe(3, 0xFF00FF00, 0, 0, 8, 8)};
+    ASSERT_EQ(Load(WriteDocument({recipe})), S_OK);
     const DS_SlideContainer& slide = *Show().Slides()[0];
     EXPECT_TRUE(slide.Documents().empty());
     EXPECT_TRUE(slide.SecondDocuments().empty());
@@ -122,11 +122,11 @@ TEST_F(SlideListsTest, InitTurnsDocumentObjectsIntoRunTimeObjects)
 TEST_F(SlideListsTest, SecondListIsSteppedAndSwitchedButNeverDrawnNorRestarted)
 {
     // Two slides of 1 + 1 + 1 s: the second list of slide 1 is enabled while it shows.
-    SlideSpec first;
+    SlideRecipe first;
     first.fadeIn = first.display = first.fadeOut = 1;
-    first.objects = {TestObjectSpec(1, 0xFF00FF00, 0, 0, 8, 8)};
-    first.secondObjects = {TestObjectSpec(2, 0xFFFFFF00, 0, 0, 256, 256)};
-    SlideSpec second = first;
+    first.objects = {TestObjectRecipe(1, 0xFF00FF00, 0, 0, 8, 8)};
+    first.secondObjects = {TestObjectRecipe(2, 0xFFFFFF00, 0, 0, 256, 256)};
+    SlideRecipe second = first;
     second.picture = kBluePicture;
     second.objects.clear();
     second.secondObjects.clear();
@@ -182,10 +182,10 @@ TEST_F(SlideListsTest, CompositionIsCountedAndBegunOnlyWhenNeeded)
         {"the first and third need it", {true, false, true}, 2, {3, 2, 1}, {true, true, false}},
     };
     for (const CompositionRow& row : rows) {
-        SlideSpec spec;
+        SlideRecipe recipe;
         for (int i = 0; i < 3; ++i)
-            spec.objects.push_back(TestObjectSpec(i + 1, 0xFF00FF00, 0, 0, 8, 8, row.needsBackground[i]));
-        ASSERT_EQ(Load(WriteDocument({spec})), S_OK);
+            recipe.objects.push_back(TestObjectRecipe(i + 1, 0xFF00FF00, 0, 0, 8, 8, row.needsBackground[i]));
+        ASSERT_EQ(Load(WriteDocument({recipe})), S_OK);
         DS_SlideContainer& slide = *Show().Slides()[0];
         EXPECT_EQ(slide.CompositionCount(), row.expectedCount) << row.what;
         TestObjectLog().clear();
@@ -207,10 +207,10 @@ TEST_F(SlideListsTest, CompositionIsCountedAndBegunOnlyWhenNeeded)
 
 TEST_F(SlideListsTest, ObjectsDrawOverThePictureLastListedBelow)
 {
-    SlideSpec spec;
+    SlideRecipe recipe;
     // Object 1 (drawn last) covers the left half, object 2 the whole top half.
-    spec.objects = {TestObjectSpec(1, 0xFF0000FF, 0, 0, 128, 256), TestObjectSpec(2, 0xFF00FF00, 0, 0, 256, 128)};
-    ASSERT_EQ(Load(WriteDocument({spec})), S_OK);
+    recipe.objects = {TestObjectRecipe(1, 0xFF0000FF, 0, 0, 128, 256), TestObjectRecipe(2, 0xFF00FF00, 0, 0, 256, 128)};
+    ASSERT_EQ(Load(WriteDocument({recipe})), S_OK);
     Frame(1.0);
     PixelProbe probe = ProbeBackBuffer();
     EXPECT_TRUE(probe.Near(64, 64, kBlue)) << "the first listed lies on top";

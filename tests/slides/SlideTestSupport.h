@@ -21,7 +21,7 @@ enum TestPicture : uint32_t { kRedPicture = 201, kGreenPicture = 202, kBluePictu
 
 inline const Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
 
-struct SlideSpec {
+struct SlideRecipe {
     TestPicture picture = kRedPicture;
     float fadeIn = 1, display = 10, fadeOut = 1;
     int hold = 0;
@@ -30,7 +30,7 @@ struct SlideSpec {
 };
 
 // A test object of colour 0xAARRGGBB over (left, top) - (right, bottom).
-inline std::shared_ptr<TestObjectDoc> TestObjectSpec(int id, uint32_t colour, float left, float top, float right,
+inline std::shared_ptr<TestObjectDoc> TestObjectRecipe(int id, uint32_t colour, float left, float top, float right,
                                                      float bottom, bool needsBackground = false)
 {
     auto doc = std::make_shared<TestObjectDoc>();
@@ -63,14 +63,14 @@ protected:
     // A whole document: the header, a show of `slides`, and a manager body holding
     // their pictures, written by the classes themselves.
     // `adjust` may change the show before it is written.
-    std::vector<uint8_t> WriteDocument(const std::vector<SlideSpec>& slides,
+    std::vector<uint8_t> WriteDocument(const std::vector<SlideRecipe>& slides,
                                        const std::function<void(DS_SlideShow_Light&)>& adjust = {})
     {
         DS_DocResManager writer(device_.Get());
         DS_DocResManager* const previous = g_docResManager;
         g_docResManager = &writer;
         DS_SlideShow_Light show;
-        for (const SlideSpec& spec : slides) show.AddSlide(MakeSlide(writer, spec));
+        for (const SlideRecipe& recipe : slides) show.AddSlide(MakeSlide(writer, recipe));
         if (adjust) adjust(show);
         SetCurrentLinkSaveRecorder(&writer);
         std::vector<uint8_t> bytes = WrittenBytes([&](DS_IOF_Virtual& archive) {
@@ -117,18 +117,18 @@ protected:
         return SUCCEEDED(device_->Reset(&pp));
     }
 
-    static std::unique_ptr<DS_SlideContainer> MakeSlide(DS_DocResManager& writer, const SlideSpec& spec)
+    static std::unique_ptr<DS_SlideContainer> MakeSlide(DS_DocResManager& writer, const SlideRecipe& recipe)
     {
         auto slide = std::make_unique<DS_SlideContainer>();
-        slide->fadeIn.value = spec.fadeIn;
-        slide->display.value = spec.display;
-        slide->fadeOut.value = spec.fadeOut;
-        slide->hold.value = spec.hold;
+        slide->fadeIn.value = recipe.fadeIn;
+        slide->display.value = recipe.display;
+        slide->fadeOut.value = recipe.fadeOut;
+        slide->hold.value = recipe.hold;
         auto light = std::make_unique<DS_2D_Light>();
-        light->imageLink = PictureLink(writer, spec.picture);
+        light->imageLink = PictureLink(writer, recipe.picture);
         slide->SetLight(std::move(light));
-        for (const auto& object : spec.objects) slide->AddDocumentObject(std::make_unique<TestObjectDoc>(*object));
-        for (const auto& object : spec.secondObjects)
+        for (const auto& object : recipe.objects) slide->AddDocumentObject(std::make_unique<TestObjectDoc>(*object));
+        for (const auto& object : recipe.secondObjects)
             slide->AddDocumentObject(std::make_unique<TestObjectDoc>(*object), true);
         return slide;
     }

@@ -47,15 +47,15 @@ struct PictureSlide {
 };
 
 bool AddPictureSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
-                     const PictureSlide& spec)
+                     const PictureSlide& recipe)
 {
     auto light = std::make_unique<DS_2D_Light>();
-    if (!LinkPicture(content, manager, spec.picture, light->imageLink)) return false;
-    light->camera.mode.value = spec.cameraMode;
+    if (!LinkPicture(content, manager, recipe.picture, light->imageLink)) return false;
+    light->camera.mode.value = recipe.cameraMode;
     auto slide = std::make_unique<DS_SlideContainer>();
-    slide->fadeIn.value = spec.fadeIn;
-    slide->display.value = spec.display;
-    slide->fadeOut.value = spec.fadeOut;
+    slide->fadeIn.value = recipe.fadeIn;
+    slide->display.value = recipe.display;
+    slide->fadeOut.value = recipe.fadeOut;
     slide->SetLight(std::move(light));
     show.AddSlide(std::move(slide));
     return true;
