@@ -60,7 +60,7 @@ HRESULT UnitScene::LoadScene()
 {
     running_ = true;
     DropScene();
-    loaded_ = LoadSceneDocument();
+    loaded_ = LoadSceneDocument(documentModule);
     if (FAILED(loaded_.result) || !loaded_.show) {
         const HRESULT result = FAILED(loaded_.result) ? loaded_.result : kSceneDocumentMissing;
         DropScene();

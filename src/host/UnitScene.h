@@ -55,6 +55,8 @@ public:
     TexturedQuad splash;
     View2D view;
     MusicPlaylist playlist;
+    // Where the scene document is read from: the program itself unless a test says so.
+    HMODULE documentModule = nullptr;
 
 private:
     void DropScene();

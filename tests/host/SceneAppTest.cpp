@@ -78,6 +78,22 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     EXPECT_GT(top.b, top.r) << "the evening sky is blue at the top";
 }
 
+TEST(SceneApp, AMissingDocumentShowsMessage2108)
+{
+    SceneApp app;
+    ASSERT_TRUE(app.Start());
+    // A module that carries no scene document ("DDS" 107).
+    app.unitScenes[0].documentModule = GetModuleHandleW(L"kernel32.dll");
+    AfterDelay(500, [&] { PostMessageW(app.mainWindow, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(app.DoSaver(), S_OK);
+    EXPECT_EQ(app.errorMode, 1);
+    EXPECT_EQ(app.errorCode, static_cast<HRESULT>(0x8200000B));
+    wchar_t expected[512] = {};
+    LoadStringW(GetModuleHandleW(nullptr), 2108, expected, 512);
+    EXPECT_STREQ(app.errorText, expected);
+    EXPECT_EQ(app.frame, 2) << "the splash, then the failed load; nothing is drawn after it";
+}
+
 TEST(SceneApp, AResetMidShowKeepsItGoingAndStopsTheMusic)
 {
     SceneApp app;
