@@ -400,6 +400,14 @@ void DS_DocResManager::RegisterMaskForSave(const TextureKey& key, const DataReco
     tables_.masks.emplace(key, file);
 }
 
+FileLinkKey DS_DocResManager::RecordRawData(const ResourceRecord& record)
+{
+    const FileLinkKey key = DS_FileLink3(record).Key();
+    RecordList& raw = tables_.rawData[key];
+    if (raw.empty()) raw.push_back(record);
+    return key;
+}
+
 DS_ImageFileLink DS_DocResManager::LinkFromRecord(const ResourceRecord& record)
 {
     const DS_ImageFileLink link{DS_FileLink3(record)};

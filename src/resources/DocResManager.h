@@ -144,6 +144,9 @@ public:
     // durations) become the link's image set and raw data.
     DS_ImageFileLink LinkFromRecord(const ResourceRecord& record);
     DS_ImageFileLink LinkFromRecordList(const std::vector<ResourceRecord>& records, const std::vector<float>& durations);
+    // Keeps `record` as the raw data (a sound, say) of the link made from it, so that the
+    // link's writer saves it with the document; answers that link's key.
+    FileLinkKey RecordRawData(const ResourceRecord& record);
     // A link to a file of the authoring machine; a duration above 0 becomes its first
     // frame's duration.
     DS_ImageFileLink LinkFromFile(float duration, const ds_string& path);

@@ -61,8 +61,20 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     SceneApp app;
     ASSERT_TRUE(app.Start());
     app.probeFrames = {{1, true}, {3, true}};
+    // The demo's make-up, while it is loaded: three slides, background music, and
+    // birdsong in the second list of the forest slide.
+    size_t slides = 0, music = 0, firstSecondList = 9, forestSecondList = 0;
     app.onFrame = [&](int frame) {
-        if (frame == 3) PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
+        if (frame != 3) return;
+        if (const DS_SlideShow_Light* show = app.unitScenes[0].Scene()) {
+            slides = show->Slides().size();
+            music = show->AudioFiles().size();
+            if (slides == 3) {
+                firstSecondList = show->Slides()[0]->SecondObjects().size();
+                forestSecondList = show->Slides()[1]->SecondObjects().size();
+            }
+        }
+        PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(app.DoSaver(), S_OK);
     EXPECT_EQ(app.errorMode, 0);
@@ -76,6 +88,10 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     EXPECT_TRUE(slide.Near(cx, static_cast<int>(app.backBufferDesc.Height) - 4, {0x1e, 0x16, 0x26}, 16));
     const Rgba top = slide.At(cx, 2);
     EXPECT_GT(top.b, top.r) << "the evening sky is blue at the top";
+    EXPECT_EQ(slides, 3u);
+    EXPECT_EQ(music, 1u);
+    EXPECT_EQ(firstSecondList, 0u);
+    EXPECT_EQ(forestSecondList, 1u);
 }
 
 TEST(SceneApp, AMissingDocumentShowsMessage2108)

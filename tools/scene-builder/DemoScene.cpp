@@ -1,5 +1,6 @@
 #include "DemoScene.h"
 
+#include "audio/WavSound.h"
 #include "document/Records.h"
 #include "render/Light2D.h"
 
@@ -40,27 +41,6 @@ bool LinkPicture(const DemoContent& content, DS_DocResManager& manager, const st
     return true;
 }
 
-struct PictureSlide {
-    const wchar_t* picture;
-    int cameraMode;  // 0 still, 1 random pan
-    float fadeIn, display, fadeOut;
-};
-
-bool AddPictureSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
-                     const PictureSlide& recipe)
-{
-    auto light = std::make_unique<DS_2D_Light>();
-    if (!LinkPicture(content, manager, recipe.picture, light->imageLink)) return false;
-    light->camera.mode.value = recipe.cameraMode;
-    auto slide = std::make_unique<DS_SlideContainer>();
-    slide->fadeIn.value = recipe.fadeIn;
-    slide->display.value = recipe.display;
-    slide->fadeOut.value = recipe.fadeOut;
-    slide->SetLight(std::move(light));
-    show.AddSlide(std::move(slide));
-    return true;
-}
-
 // A WAV file in memory: 16-bit mono PCM.
 std::vector<uint8_t> WaveFile(const std::vector<int16_t>& samples, uint32_t rate)
 {
@@ -96,6 +76,40 @@ std::vector<uint8_t> DemoMusic()
     return WaveFile(samples, kRate);
 }
 
+// Birdsong for the forest slide: short rising chirps in a two-second loop.
+std::vector<uint8_t> DemoChirps()
+{
+    constexpr uint32_t kRate = 22050;
+    constexpr double kPi = 3.14159265358979;
+    const double starts[] = {0.10, 0.32, 0.55, 1.20, 1.38};
+    std::vector<int16_t> samples(kRate * 2);
+    for (double start : starts) {
+        const size_t first = static_cast<size_t>(start * kRate), count = kRate / 12;
+        for (size_t i = 0; i < count && first + i < samples.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double frequency = 2800.0 + 9000.0 * t;  // a quick upward sweep
+            const double envelope = std::sin(kPi * static_cast<double>(i) / count);
+            samples[first + i] = static_cast<int16_t>(std::sin(2 * kPi * frequency * t) * envelope * 5000);
+        }
+    }
+    return WaveFile(samples, kRate);
+}
+
+// A looping sound in the slide's second list: it plays while the slide is current and
+// stops when the show moves on.
+void AddSecondListSound(DS_DocResManager& manager, DS_SlideContainer& slide)
+{
+    const std::vector<uint8_t> bytes = DemoChirps();
+    ResourceRecord record;
+    record.SetName(kAuthoringFolder + L"chirps.wav");
+    record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    auto sound = std::make_unique<DS_WAV_Constructor>();
+    sound->name = L"Birdsong";
+    sound->link.SetKey(manager.RecordRawData(record));
+    sound->volume.value = 60;
+    slide.AddDocumentObject(std::move(sound), true);
+}
+
 void AddMusic(DS_SlideShow_Light& show)
 {
     auto music = std::make_unique<DS_AudioFile>();
@@ -106,15 +120,38 @@ void AddMusic(DS_SlideShow_Light& show)
     show.AddAudioFile(std::move(music));
 }
 
+struct PictureSlide {
+    const wchar_t* picture;
+    int cameraMode;  // 0 still, 1 random pan
+    float fadeIn, display, fadeOut;
+    bool birdsong;   // a looping sound in the second list
+};
+
+bool AddPictureSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
+                     const PictureSlide& recipe)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, recipe.picture, light->imageLink)) return false;
+    light->camera.mode.value = recipe.cameraMode;
+    auto slide = std::make_unique<DS_SlideContainer>();
+    slide->fadeIn.value = recipe.fadeIn;
+    slide->display.value = recipe.display;
+    slide->fadeOut.value = recipe.fadeOut;
+    slide->SetLight(std::move(light));
+    if (recipe.birdsong) AddSecondListSound(manager, *slide);
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
 {
     // The plain picture road: still, panned, and a picture of another aspect.
     const PictureSlide slides[] = {
-        {L"dusk.jpg", 0, 1.0f, 6.0f, 1.0f},
-        {L"clearing.jpg", 1, 1.0f, 8.0f, 1.0f},
-        {L"night-sea.png", 1, 1.5f, 8.0f, 1.5f},
+        {L"dusk.jpg", 0, 1.0f, 6.0f, 1.0f, false},
+        {L"clearing.jpg", 1, 1.0f, 8.0f, 1.0f, true},
+        {L"night-sea.png", 1, 1.5f, 8.0f, 1.5f, false},
     };
     for (const PictureSlide& slide : slides)
         if (!AddPictureSlide(content, manager, show, slide)) return false;
