@@ -3,6 +3,7 @@
 #include "support/ProgramFolder.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 const std::vector<ExpectedMessage> kExpectedMessages = {
@@ -145,6 +146,21 @@ void AfterDelay(UINT milliseconds, std::function<void()> action)
 {
     const UINT_PTR id = SetTimer(nullptr, 0, milliseconds, DelayedTimerProc);
     s_delayed.emplace_back(id, std::move(action));
+}
+
+void WhenReady(std::function<bool()> ready, std::function<void()> action, DWORD limitMs)
+{
+    const DWORD start = GetTickCount();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=, ready = std::move(ready), action = std::move(action)] {
+        if (ready() || GetTickCount() - start >= limitMs) {
+            action();
+            *poll = nullptr;  // the running copy keeps what it needs; the stored one goes
+        } else {
+            AfterDelay(10, *poll);
+        }
+    };
+    AfterDelay(10, *poll);
 }
 
 bool TakeQuitMessage()

@@ -75,6 +75,10 @@ private:
 HWND CreatePlainWindow(int width, int height);
 // Calls `action` once, from this thread's message loop, `milliseconds` from now.
 void AfterDelay(UINT milliseconds, std::function<void()> action);
+// Calls `action` once, from this thread's message loop, as soon as `ready` answers true
+// (asked every few milliseconds), or after `limitMs` at the latest: a busy machine may be
+// slow, never early.
+void WhenReady(std::function<bool()> ready, std::function<void()> action, DWORD limitMs = 10000);
 // Takes a pending WM_QUIT off this thread's queue; answers whether there was one.
 bool TakeQuitMessage();
 // Dispatches what this thread's queue holds now.

@@ -133,7 +133,8 @@ TEST(Frames, AFailedResetEntersErrorMode)
     saver.onFrame = [&](int frame) {
         if (frame == 3) saver.RequestDeviceReset();
     };
-    AfterDelay(300, [&] { PostMessageW(saver.mainWindow, WM_CLOSE, 0, 0); });
+    WhenReady([&] { return saver.errorMode && saver.unitCount == 0 && saver.monitors[0].box.Placed(); },
+              [&] { PostMessageW(saver.mainWindow, WM_CLOSE, 0, 0); });
     EXPECT_EQ(saver.DoSaver(), S_OK);
     EXPECT_EQ(saver.errorMode, 1);
     EXPECT_EQ(saver.errorCode, S_OK);

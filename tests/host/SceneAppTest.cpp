@@ -100,13 +100,17 @@ TEST(SceneApp, AMissingDocumentShowsMessage2108)
     ASSERT_TRUE(app.Start());
     // A module that carries no scene document ("DDS" 107).
     app.unitScenes[0].documentModule = GetModuleHandleW(L"kernel32.dll");
-    AfterDelay(500, [&] { PostMessageW(app.mainWindow, WM_CLOSE, 0, 0); });
+    // Ends after the frame that tried to load: error mode is entered within that frame.
+    app.onFrame = [&](int frame) {
+        if (frame == 2) PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
+    };
     EXPECT_EQ(app.DoSaver(), S_OK);
     EXPECT_EQ(app.errorMode, 1);
     EXPECT_EQ(app.errorCode, static_cast<HRESULT>(0x8200000B));
-    wchar_t expected[512] = {};
+    wchar_t shown[512] = {}, expected[512] = {};
+    app.LoadErrorText(app.errorCode, shown, 512);
     LoadStringW(GetModuleHandleW(nullptr), 2108, expected, 512);
-    EXPECT_STREQ(app.errorText, expected);
+    EXPECT_STREQ(shown, expected) << "the code selects message 2108";
     EXPECT_EQ(app.frame, 2) << "the splash, then the failed load; nothing is drawn after it";
 }
 
