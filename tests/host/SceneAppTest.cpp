@@ -3,7 +3,9 @@
 // that keeps the show going and stops the music for good; a missing document.
 #include "HostTestSupport.h"
 
+#include "audio/DirectSoundOutput.h"
 #include "audio/MusicPlayer.h"
+#include "host/Settings.h"
 #include "host/SceneScreensaver.h"
 #include "support/DeviceFixture.h"
 
@@ -92,6 +94,35 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     EXPECT_EQ(music, 1u);
     EXPECT_EQ(firstSecondList, 0u);
     EXPECT_EQ(forestSecondList, 1u);
+}
+
+// What the settings dialogs store is what the next run plays with: the picture
+// placement of every slide and the primary sound buffer's volume.
+TEST(SceneApp, TheStoredSettingsReachTheShow)
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
+    WriteSettingDword(0, kPicPosValue);  // Stretch
+    WriteSettingDword(40, kSoundVolumeValue);
+    WriteSettingDword(0, kMuteSoundValue);
+    ResetPicturePlacementCache();
+
+    SceneApp app;
+    ASSERT_TRUE(app.Start());
+    int32_t placement = -1;
+    LONG volume = 1;
+    app.onFrame = [&](int frame) {
+        if (frame != 3) return;
+        if (const DS_SlideShow_Light* show = app.unitScenes[0].Scene())
+            placement = show->Slides()[0]->GetLight()->PlacementMode();
+        if (g_primarySoundBuffer) g_primarySoundBuffer->GetVolume(&volume);
+        PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(app.DoSaver(), S_OK);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKeyPath);
+    ResetPicturePlacementCache();
+    EXPECT_EQ(placement, 0);
+    ASSERT_TRUE(g_primarySoundBuffer) << "DirectSound is up once a device is ready";
+    EXPECT_EQ(volume, 40 * 50 - 5000);
 }
 
 TEST(SceneApp, AMissingDocumentShowsMessage2108)
