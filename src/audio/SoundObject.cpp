@@ -49,10 +49,7 @@ void DS_Sound_Ctrl::WriteFields(DS_IOF_Virtual& archive) const
 
 void DS_Sound_Ctrl::ReadFields(DS_IOF_Virtual& archive)
 {
-    ds_string className;
-    int32_t version = 0;
-    archive.ReadString(className);
-    archive.ReadInt(version);
+    const int32_t version = ReadClassHeader(archive);
     ReadParamDirect(archive, volume);
     ReadParamDirect(archive, pan);
     if (static_cast<uint32_t>(version) < 3) {

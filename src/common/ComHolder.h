@@ -28,6 +28,14 @@ public:
         if (old) old->Release();
     }
 
+    // Holds `object` with a reference of its own (taken before the old one is released,
+    // so sharing what is already held is safe).
+    void Share(T* object)
+    {
+        if (object) object->AddRef();
+        Reset(object);
+    }
+
     // Releases the held reference and returns the slot for an API that writes a new one.
     T** Receive()
     {

@@ -16,6 +16,15 @@ int32_t DS_IOF_Virtual::ReadCount(uint32_t)
     return count < 0 ? 0 : count;
 }
 
+int32_t ReadClassHeader(DS_IOF_Virtual& archive)
+{
+    ds_string className;
+    int32_t version = 0;
+    archive.ReadString(className);
+    archive.ReadInt(version);
+    return version;
+}
+
 bool ReadWideString(ResourceBuffer& buffer, ds_string& destination)
 {
     uint8_t shortLength = 0;

@@ -66,6 +66,11 @@ public:
     virtual bool Refused() const { return false; }
 };
 
+// Reads the header of an object stored at a fixed place (or of a base part): the class
+// name, which is not compared, and the int32 version, which is answered (0 when it could
+// not be read).
+int32_t ReadClassHeader(DS_IOF_Virtual& archive);
+
 // Reads one stored string at the buffer's cursor. A stored length of 0 leaves
 // `destination` unchanged; a stored zero unit cuts the string short.
 bool ReadWideString(ResourceBuffer& buffer, ds_string& destination);

@@ -59,11 +59,7 @@ void DS_ABObj_Constructor::WriteFields(DS_IOF_Virtual& archive) const
 
 void DS_ABObj_Constructor::ReadFields(DS_IOF_Virtual& archive)
 {
-    ds_string className;
-    int32_t version = 0;
-    archive.ReadString(className);
-    archive.ReadInt(version);
-    const uint32_t v = static_cast<uint32_t>(version);
+    const uint32_t v = static_cast<uint32_t>(ReadClassHeader(archive));
     archive.ReadString(name);
     if (v > 2) {
         unsigned int stored = 0;

@@ -179,13 +179,7 @@ void DS_TimeLineControl::WriteFields(DS_IOF_Virtual& archive) const
     }
 }
 
-void DS_TimeLineControl::ReadHeader(DS_IOF_Virtual& archive)
-{
-    ds_string name;
-    int32_t version = 0;
-    archive.ReadString(name);
-    archive.ReadInt(version);
-}
+void DS_TimeLineControl::ReadHeader(DS_IOF_Virtual& archive) { ReadClassHeader(archive); }
 
 void DS_TimeLineControl::ReadFields(DS_IOF_Virtual& archive)
 {

@@ -71,24 +71,14 @@ void DS_2D_Light::ReadFields(DS_IOF_Virtual& archive, int32_t version)
     const uint32_t v = static_cast<uint32_t>(version);
     if (v > 1) imageLink.Read(archive);
     if (v > 2) {
-        ds_string name;
-        int32_t cameraVersion = 0;
-        archive.ReadString(name);
-        archive.ReadInt(cameraVersion);
+        const int32_t cameraVersion = ReadClassHeader(archive);
         DSM_Camera stored;
         stored.Read(archive, cameraVersion);
         camera = stored;
     }
 }
 
-void DS_2D_Light::ReadBase(DS_IOF_Virtual& archive)
-{
-    ds_string name;
-    int32_t version = 0;
-    archive.ReadString(name);
-    archive.ReadInt(version);
-    ReadFields(archive, version);
-}
+void DS_2D_Light::ReadBase(DS_IOF_Virtual& archive) { ReadFields(archive, ReadClassHeader(archive)); }
 
 // [target sizes] ---------------------------------------------------------------
 void DS_2D_Light::LayoutPicture(int32_t placementMode, bool targetFlag)
@@ -378,8 +368,7 @@ RenderTargetPair& DS_2D_Light::EndComposition(bool clear)
 
 void DS_2D_Light::RenderObjects(const std::vector<RefPtr<DS_ABObj>>& objects, int compositions)
 {
-    sceneTexture_.Reset(pictureQuad_.texture.Get());
-    if (sceneTexture_) sceneTexture_->AddRef();
+    sceneTexture_.Share(pictureQuad_.texture.Get());
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         DS_ABObj* object = it->Get();
         if (!object) continue;
@@ -388,10 +377,7 @@ void DS_2D_Light::RenderObjects(const std::vector<RefPtr<DS_ABObj>>& objects, in
             // active composition there is nothing to hand on but the picture.
             --compositions;
             if (composing_) {
-                IDirect3DTexture9* drawn =
-                    compositions > 0 ? GetCompositionTexture() : EndComposition(false).Current();
-                sceneTexture_.Reset(drawn);
-                if (drawn) drawn->AddRef();
+                sceneTexture_.Share(compositions > 0 ? GetCompositionTexture() : EndComposition(false).Current());
             }
         }
         if (object->Enabled() && g_currentView) {
@@ -399,8 +385,7 @@ void DS_2D_Light::RenderObjects(const std::vector<RefPtr<DS_ABObj>>& objects, in
             g_currentView->SetZoom(kDepthUnit / depth);
             object->Render(this);
         }
-        sceneTexture_.Reset(pictureQuad_.texture.Get());
-        if (sceneTexture_) sceneTexture_->AddRef();
+        sceneTexture_.Share(pictureQuad_.texture.Get());
     }
 }
 

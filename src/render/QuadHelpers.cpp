@@ -231,8 +231,7 @@ void DrawColourQuadPC(IDirect3DDevice9* device, const SimpleMesh& mesh)
 void SetQuadRCTTexture(IDirect3DDevice9* device, TexturedQuad& mesh, IDirect3DTexture9* texture,
                        const ScreenQuad& quad)
 {
-    if (texture) texture->AddRef();  // before the old one goes: the same texture may be passed
-    mesh.texture.Reset(texture);
+    mesh.texture.Share(texture);
     BuildQuad<DX_V::RCT>(device, mesh, kWhite, quad, "SetQuadRCTTexture");
 }
 

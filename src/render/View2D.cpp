@@ -232,8 +232,7 @@ void View2D::TextureBorders(IDirect3DTexture9* frame)
 {
     for (TexturedQuad& band : borders) {
         if (g_device) AttachQuadBufferPT(g_device, band);
-        band.texture.Reset(frame);
-        if (frame) frame->AddRef();
+        band.texture.Share(frame);
     }
     WriteBorderPositions();
 }

@@ -151,8 +151,7 @@ std::vector<float> PackageDurations(const std::vector<uint32_t>& bits)
 // [manager] ------------------------------------------------------------------
 DS_DocResManager::DS_DocResManager(IDirect3DDevice9* device) : cache_(std::make_unique<TextureCache>(device))
 {
-    if (device) device->AddRef();
-    device_.Reset(device);
+    device_.Share(device);
     cache_->MakeCurrent();
 }
 

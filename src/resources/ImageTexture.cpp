@@ -4,8 +4,7 @@
 
 void ImageTexture::Set(const D3DXIMAGE_INFO& info, IDirect3DTexture9* newTexture)
 {
-    if (newTexture) newTexture->AddRef();
-    texture.Reset(newTexture);
+    texture.Share(newTexture);
     SetSize(info.Width, info.Height);
 }
 

@@ -27,8 +27,7 @@ void SetFromLoad(ImageTexture& entry, const TextureLoad& load)
 
 TextureCache::TextureCache(IDirect3DDevice9* device)
 {
-    if (device) device->AddRef();
-    device_.Reset(device);
+    device_.Share(device);
 }
 
 TextureCache::~TextureCache()

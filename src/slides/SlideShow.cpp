@@ -48,10 +48,7 @@ void DS_AudioFile::ExtractToTempFile(size_t index)
 
 std::unique_ptr<DS_AudioFile> DS_AudioFile::Read(DS_IOF_Virtual& archive)
 {
-    ds_string className;
-    int32_t version = 0;
-    archive.ReadString(className);
-    archive.ReadInt(version);
+    ReadClassHeader(archive);
     auto audio = std::make_unique<DS_AudioFile>();
     archive.ReadString(audio->name);
     archive.ReadDataRecord(audio->file);
@@ -227,10 +224,7 @@ void DS_SlideShow_Light::RestoreDeviceResources()
 // [loading] --------------------------------------------------------------------
 std::unique_ptr<DS_SlideShow_Light> ReadRootSlideShow(DS_IOF_Virtual& archive)
 {
-    ds_string className;
-    int32_t version = 0;
-    archive.ReadString(className);
-    archive.ReadInt(version);
+    ReadClassHeader(archive);
     auto show = std::make_unique<DS_SlideShow_Light>();
     show->ReadSlides(archive);
     show->ReadAudioFiles(archive);
@@ -239,10 +233,7 @@ std::unique_ptr<DS_SlideShow_Light> ReadRootSlideShow(DS_IOF_Virtual& archive)
 
 std::unique_ptr<DS_DocResManager> ReadDocResManager(DS_IOF_Virtual& archive)
 {
-    ds_string className;
-    int32_t version = 0;
-    archive.ReadString(className);
-    archive.ReadInt(version);
+    const int32_t version = ReadClassHeader(archive);
     auto manager = std::make_unique<DS_DocResManager>(g_device);
     manager->Read(archive, version);
     return manager;

@@ -8,6 +8,7 @@
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
 #include "support/DeviceFixture.h"
+#include "support/SceneRenderRun.h"
 
 #include <gtest/gtest.h>
 
@@ -182,35 +183,6 @@ double Milliseconds()
     return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-// Runs `commandLine`, returning its standard output.
-std::string CaptureOutput(std::wstring commandLine)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {};
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    std::string output;
-    if (started) {
-        char chunk[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) output.append(chunk, got);
-        WaitForSingleObject(process.hProcess, 60000);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    CloseHandle(readEnd);
-    return output;
-}
-
 TEST(DISABLED_SceneAppBenchmark, TestWindowAgainstSceneRender)
 {
     constexpr int kWarmUp = 30, kMeasured = 600;
@@ -229,13 +201,10 @@ TEST(DISABLED_SceneAppBenchmark, TestWindowAgainstSceneRender)
     std::printf("saver /t %ux%u: %.1f fps (%.2f ms per frame)\n", app.backBufferDesc.Width,
                 app.backBufferDesc.Height, saverFps, 1000.0 / saverFps);
 
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    const std::string line =
-        CaptureOutput(L"\"" + folder + L"scene-render.exe\" --size 600x400 --seconds 20");
-    std::printf("scene-render 600x400: %s\n", line.c_str());
+    std::wstring folder = ProgramFolder();
+    folder.pop_back();  // the captured output lands beside the program
+    const RunResult run = RunSceneRender(folder, L"--size 600x400 --seconds 20");
+    std::printf("scene-render 600x400: %s\n", run.out.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "slides/SlideTestSupport.h"
 
 #include "support/ProgramFolder.h"
+#include "support/SceneRenderRun.h"
 
 #include <d3dx9tex.h>
 
@@ -14,51 +15,6 @@
 #include <sstream>
 
 namespace {
-
-struct RunResult {
-    DWORD status = 0xFFFFFFFF;
-    std::string out;  // standard output
-    std::string err;  // standard error
-};
-
-std::string FileText(const std::wstring& path)
-{
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-HANDLE InheritableFile(const std::wstring& path)
-{
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-}
-
-RunResult RunSceneRender(const std::wstring& folder, const std::wstring& arguments)
-{
-    const std::wstring outPath = folder + L"\\stdout.txt", errPath = folder + L"\\stderr.txt";
-    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    std::wstring command = L"\"" + ProgramFolder() + L"scene-render.exe\" " + arguments;
-    PROCESS_INFORMATION process{};
-    RunResult result;
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, 120000);
-        GetExitCodeProcess(process.hProcess, &result.status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    result.out = FileText(outPath);
-    result.err = FileText(errPath);
-    return result;
-}
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
