@@ -1,0 +1,205 @@
+#include "effects/fullscreen/FullScreenEffect.h"
+
+#include "effects/fullscreen/BrushObject.h"
+#include "common/NumericGuards.h"
+#include "params/ParamArchive.h"
+#include "render/EffectParams.h"
+#include "render/Light2D.h"
+#include "render/View2D.h"
+#include "resources/DeviceHelpers.h"
+#include "resources/DocResManager.h"
+
+#include <d3dx9tex.h>
+
+namespace {
+
+constexpr int32_t kWrittenVersion = 3;
+constexpr unsigned int kDefaultScaleValue = 50;
+constexpr float kScaleFactor = 0.02f;  // value 50 gives "Scale" 1.0
+constexpr uint32_t kSavedMaskSide = 512;
+const wchar_t kEffectModule[] = L"common_res.dll";
+
+}  // namespace
+
+DS_FX_Constructor::DS_FX_Constructor(const Defaults& defaults) : maskKey(TextureKey::Fresh())
+{
+    speed.SetScale(defaults.speedScale, 0.0f);
+    speed.SetValue(defaults.speedValue, nullptr);
+    scale.SetScale(kScaleFactor, 0.0f);
+    scale.SetValue(kDefaultScaleValue, nullptr);
+    if (defaults.effectResource != 0) effectLink = DS_HLSLEffectFile(defaults.effectResource, kEffectModule);
+}
+
+DS_FX_Constructor::DS_FX_Constructor(const DS_FX_Constructor& other) : DS_ABObj_Constructor(other)
+{
+    CopyFrom(other);
+}
+
+DS_FX_Constructor& DS_FX_Constructor::operator=(const DS_FX_Constructor& other)
+{
+    if (this != &other) CopyFrom(other);
+    return *this;
+}
+
+void DS_FX_Constructor::CopyFrom(const DS_FX_Constructor& other)
+{
+    speed = other.speed;
+    mode = other.mode;
+    effectLink = other.effectLink;
+    scale = other.scale;
+    quad = other.quad;
+    spareValue = other.spareValue;
+    maskKey = other.maskKey;
+    maskTexture_ = other.maskTexture_;
+    effect_ = other.effect_;
+    grid_ = other.grid_;
+}
+
+DS_FX_Constructor::~DS_FX_Constructor() = default;
+
+// [stored form] ------------------------------------------------------------------
+void DS_FX_Constructor::Write(DS_IOF_Virtual& archive) const { WriteFields(archive); }
+
+void DS_FX_Constructor::WriteFields(DS_IOF_Virtual& archive) const
+{
+    KeepMaskForSave();
+    archive.WriteString(L"DS_FX_Constructor");
+    archive.WriteInt(kWrittenVersion);
+    WriteParam(archive, speed);
+    WriteParam(archive, mode);
+    maskKey.Write(archive);
+    effectLink.Write(archive);
+    WriteParam(archive, scale);
+    quad.Write(archive);
+    WriteParam(archive, spareValue);
+    DS_ABObj_Constructor::WriteFields(archive);
+}
+
+void DS_FX_Constructor::ReadFields(DS_IOF_Virtual& archive)
+{
+    const int32_t version = ReadClassHeader(archive);
+    ReadParamChanged(archive, speed);
+    ReadParamDirect(archive, mode);
+    maskKey.Read(archive);
+    effectLink.Read(archive);
+    if (version >= 2) ReadParamChanged(archive, scale);
+    if (version >= 3) {
+        quad.Read(archive);
+        ReadParamDirect(archive, spareValue);
+    }
+    DS_ABObj_Constructor::ReadFields(archive);
+}
+
+// The mask travels in the manager's body as an image file under the mask key.
+void DS_FX_Constructor::KeepMaskForSave() const
+{
+    if (!maskTexture_ || !g_docResManager) return;
+    ComHolder<IDirect3DTexture9> copy = CreateTextureCopy(g_docResManager->Device(), kSavedMaskSide, kSavedMaskSide,
+                                                          D3DFMT_UNKNOWN, maskTexture_.Get());
+    if (!copy) return;
+    ComHolder<ID3DXBuffer> file;
+    if (FAILED(D3DXSaveTextureToFileInMemory(file.Receive(), D3DXIFF_PNG, copy.Get(), nullptr))) return;
+    DataRecord record;
+    record.SetData(file->GetBufferPointer(), file->GetBufferSize());
+    g_docResManager->TextureSlot(maskKey) = copy;
+    g_docResManager->RegisterMaskForSave(maskKey, record);
+}
+
+// [object operations] --------------------------------------------------------------
+bool DS_FX_Constructor::AddScreenRegions(std::vector<ScreenRegion>& regions)
+{
+    const D3DXVECTOR3& topLeft = quad.corners[0].value;
+    const D3DXVECTOR3& bottomRight = quad.corners[3].value;
+    regions.push_back({topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y});
+    return false;
+}
+
+DS_ABObj* DS_FX_Constructor::CreateObject() { return new DS_BrushObj(Clone()); }
+
+void DS_FX_Constructor::ResetMaskKey()
+{
+    maskTexture_ = ComHolder<IDirect3DTexture9>();
+    maskKey = TextureKey::Fresh();
+}
+
+void DS_FX_Constructor::CreateDeviceResources(IDirect3DTexture9* mask)
+{
+    effect_ = g_docResManager ? g_docResManager->GetEffect(effectLink) : ComHolder<ID3DXEffect>();
+    SetMaskTexture(mask);
+}
+
+void DS_FX_Constructor::SetMaskTexture(IDirect3DTexture9* mask) { maskTexture_.Share(mask); }
+
+void DS_FX_Constructor::CreateGrid(uint32_t across, uint32_t down)
+{
+    grid_.Create(g_docResManager ? g_docResManager->Device() : nullptr, across, down);
+}
+
+void DS_FX_Constructor::BuildGrid()
+{
+    if (!grid_.vertexBuffer) return;
+    // Texture coordinates in picture fractions: a zero picture side counts as 1.
+    const float width = static_cast<float>(std::max(1u, g_picturePlacement.pictureWidth));
+    const float height = static_cast<float>(std::max(1u, g_picturePlacement.pictureHeight));
+    DX_V::PT corners[4];
+    for (int i = 0; i < 4; ++i) {
+        const D3DXVECTOR3& p = quad.corners[i].value;
+        corners[i] = {p.x, p.y, p.z, p.x / width, p.y / height};
+    }
+    BuildGridMesh(corners, grid_, static_cast<uint32_t>(grid_.cellsAcross), static_cast<uint32_t>(grid_.cellsDown));
+}
+
+void DS_FX_Constructor::Update(float seconds) { speed.Update(seconds); }
+
+// [render steps] -------------------------------------------------------------------
+float DS_FX_Constructor::Aspect(const DS_2D_Light& context)
+{
+    return static_cast<float>(SafeSide(context.GetImageWidth()) / SafeSide(context.GetImageHeight()));
+}
+
+float DS_FX_Constructor::ScaleFactor() const
+{
+    const float s = scale.Result();
+    return s > 0.0f ? s : 1.0f;
+}
+
+bool DS_FX_Constructor::WantsComposition() const { return mode.value != 0 && effect_; }
+
+void DS_FX_Constructor::SelectModeTechnique() { effect_->SetTechnique(mode.value != 0 ? "MainFX" : "Main"); }
+
+void DS_FX_Constructor::SetCommonParams(DS_2D_Light& context)
+{
+    if (!effect_) return;
+    const float aspect = Aspect(context);
+    const float s = ScaleFactor();
+    const float values[4] = {aspect / s, 1.0f / s, s / aspect, s};
+    SetEffectFloats(effect_.Get(), "Scale", values, 4);
+    effect_->SetTexture("Mask", maskTexture_.Get());
+    effect_->SetTexture("Background", context.GetSceneTexture());
+    SelectModeTechnique();
+}
+
+void DS_FX_Constructor::DrawFullScreen(DS_2D_Light& context)
+{
+    if (!effect_) return;
+    SelectModeTechnique();
+    const float aspect = Aspect(context);
+    const float s = ScaleFactor();
+    const float values[2] = {aspect / s, 1.0f / s};
+    SetEffectFloats(effect_.Get(), "Scale", values, 2);
+    effect_->SetTexture("Mask", maskTexture_.Get());
+    effect_->SetTexture("Background", context.GetSceneTexture());
+    context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
+}
+
+void DS_FX_Constructor::DrawByMode(DS_2D_Light& context)
+{
+    if (!effect_) return;
+    if (mode.value != 0) {
+        effect_->SetTechnique("MainFX");
+        context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
+    } else {
+        effect_->SetTechnique("Main");
+        context.DrawMeshIndexedFX(grid_, effect_.Get());
+    }
+}
