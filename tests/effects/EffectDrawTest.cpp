@@ -1,0 +1,328 @@
+// Effects at work on a real device: pixels of the slide after a frame, the two modes
+// (over the frame, or over the composed scene), masks, missing effects, the shared
+// effect's current technique, and the effect base's shared steps with a test effect.
+#include "EffectSceneFixture.h"
+
+#include "EffectPacker.h"
+#include "document/ClassRegistry.h"
+#include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/UnderwaterEffect.h"
+#include "effects/fullscreen/WavesEffect.h"
+
+namespace {
+
+const Rgba kWhite{255, 255, 255};
+constexpr int kSide = 256;  // the back buffer, and the picture drawn texel for texel
+
+using EffectDrawTest = EffectSceneFixture;
+
+ObjectList List(std::unique_ptr<DS_ABObj_Constructor> a, std::unique_ptr<DS_ABObj_Constructor> b = {})
+{
+    ObjectList list;
+    list.push_back(std::move(a));
+    if (b) list.push_back(std::move(b));
+    return list;
+}
+
+// An opaque rectangle in back-buffer pixels, drawn before the objects listed before it.
+std::unique_ptr<DS_ABObj_Constructor> Rectangle(uint32_t colour, float left, float right)
+{
+    return std::make_unique<TestObjectDoc>(*TestObjectRecipe(1, colour, left, 0, right, float(kSide)));
+}
+
+// Pixels of the whole back buffer that differ from `expected(x, y)` by more than 8.
+int DifferingPixels(const PixelProbe& probe, const TexelFunction& expected)
+{
+    int count = 0;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const Rgba a = probe.At(x, y);
+            const D3DCOLOR e = expected(x, y);
+            const int d = std::max({std::abs(a.r - int((e >> 16) & 0xFF)), std::abs(a.g - int((e >> 8) & 0xFF)),
+                                    std::abs(a.b - int(e & 0xFF))});
+            count += d > 8;
+        }
+    }
+    return count;
+}
+
+// The colours of a probe as a texel function (to compare two frames).
+TexelFunction Colours(const PixelProbe& probe)
+{
+    return [&probe](UINT x, UINT y) {
+        const Rgba c = probe.At(int(x), int(y));
+        return D3DCOLOR(0xFF000000u | c.r << 16 | c.g << 8 | c.b);
+    };
+}
+
+TEST_F(EffectDrawTest, CopyShowsThePictureShiftedOrMirrored)
+{
+    // One band (64 pixels) to the right: the green band shows the red one.
+    Play({}, List(MakeEffect<DS_BackgroundCopy>([](auto& e) { e.shift.extra1.value = 64; })));
+    PixelProbe shifted = ProbeBackBuffer();
+    EXPECT_TRUE(shifted.Near(96, 128, kRed));
+    EXPECT_TRUE(shifted.Near(224, 128, kBlue));
+
+    // The x flag adds a whole picture: the mirrored addressing shows it reversed.
+    Play({}, List(MakeEffect<DS_BackgroundCopy>([](auto& e) { e.xFlag.value = 1; })));
+    PixelProbe mirrored = ProbeBackBuffer();
+    EXPECT_TRUE(mirrored.Near(32, 128, kWhite));
+    EXPECT_TRUE(mirrored.Near(224, 128, kRed));
+}
+
+TEST_F(EffectDrawTest, WavesDisplaceStripesAndTravel)
+{
+    const EffectSlideRecipe stripes{256, 256, StripeTexel};
+    Play(stripes, {});
+    const PixelProbe plain = ProbeBackBuffer();
+
+    Play(stripes, List(MakeEffect<DS_WavesFX>()), 0.5);  // along x, displacing across y
+    const PixelProbe first = ProbeBackBuffer();
+    const int displaced = DifferingPixels(first, Colours(plain));
+    EXPECT_GT(displaced, 256 * 256 / 20) << "stripe edges move by up to 3 pixels";
+    EXPECT_LT(displaced, 256 * 256 / 2);
+
+    Frame(1.0);
+    EXPECT_GT(DifferingPixels(ProbeBackBuffer(), Colours(first)), 1000)
+        << "the waves travel with the clock";
+}
+
+TEST_F(EffectDrawTest, OnlyTheSecondModeSeesTheObjectsBelow)
+{
+    // A blue rectangle over the red band, drawn before the copy; the copy shows what
+    // lies half a picture to its left.
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Play({}, List(MakeEffect<DS_BackgroundCopy>([&](auto& e) {
+                          e.shift.extra1.value = 128;
+                          e.mode.value = mode;
+                      }),
+                      Rectangle(0xFF0000FF, 0, 64)));
+        EXPECT_EQ(Brush(0).NeedsBackground(), mode != 0);
+        // Mode 0: "Background" is the plain picture (red); mode 1: everything drawn so far.
+        EXPECT_TRUE(ProbeBackBuffer().Near(160, 128, mode ? kBlue : kRed));
+    }
+    // Disabling the object stops its request at once; the effect keeps its state.
+    Brush(0).SetEnabled(false);
+    EXPECT_FALSE(Brush(0).NeedsBackground());
+    EXPECT_EQ(Brush(0).Effect().mode.value, 1);
+}
+
+TEST_F(EffectDrawTest, TheStoredMaskLimitsTheEffect)
+{
+    // Opaque over the left half, clear over the right: only the left half is copied.
+    ComHolder<IDirect3DTexture9> mask;
+    auto copy = MakeEffect<DS_BackgroundCopy>([](auto& e) { e.shift.extra1.value = 64; });
+    ASSERT_EQ(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, mask.Receive(), nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(mask->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                x < 32 ? 0xFFFFFFFF : 0x00FFFFFF;
+    mask->UnlockRect(0);
+    copy->SetMaskTexture(mask.Get());
+
+    Play({}, List(std::move(copy)));
+    ASSERT_NE(Brush(0).Effect().MaskTexture(), nullptr) << "the document carries the mask under its key";
+    const PixelProbe probe = ProbeBackBuffer();
+    EXPECT_TRUE(probe.Near(96, 128, kRed)) << "copied";
+    EXPECT_TRUE(probe.Near(224, 128, kWhite)) << "not copied";
+}
+
+TEST_F(EffectDrawTest, AMissingEffectDrawsNothingAndItsClockRuns)
+{
+    EffectSlideRecipe recipe;
+    recipe.embeddedEffects = {};
+    Play(recipe, {});
+    const PixelProbe plain = ProbeBackBuffer();
+    Play(recipe, List(MakeEffect<DS_WavesFX>([](auto& e) { e.mode.value = 1; })), 1.0);
+    EXPECT_EQ(EffectOf(0), nullptr);
+    EXPECT_FALSE(Brush(0).NeedsBackground()) << "a request it cannot honour would erase the slide";
+    EXPECT_EQ(DifferingPixels(ProbeBackBuffer(), Colours(plain)), 0);
+    EXPECT_NEAR(Brush(0).Effect().Clock(), 25.0, 0.5) << "speed 25 for one second";
+}
+
+// The coloured light leaves the technique alone for a blend mode it does not know.
+TEST_F(EffectDrawTest, AnUnknownBlendModeDrawsWithTheCurrentTechnique)
+{
+    // A fresh effect: the first technique, the normal blend, lays the red over all.
+    auto redLayer = [] {
+        return MakeEffect<DS_LightFX_II>([](auto& e) {
+            e.blendMode.value = 7;
+            e.strength.SetValue(100, nullptr);
+            e.colour.value = 0x0000FF;
+        });
+    };
+    Play({}, List(redLayer()));
+    EXPECT_EQ(EffectOf(0)->GetCurrentTechnique(), EffectOf(0)->GetTechniqueByName("Blend_Normal"));
+    EXPECT_TRUE(ProbeBackBuffer().Near(96, 128, kRed));
+
+    // After the first light (drawn before it) the current technique is that light's
+    // "Main": the frame is brightened twice, by the first light's multiplier.
+    const EffectSlideRecipe grey{256, 256, [](UINT, UINT) { return D3DCOLOR(0xFF404040); }};
+    Play(grey, List(redLayer(), MakeEffect<DS_LightFX>()));
+    ID3DXEffect* shared = EffectOf(0);
+    ASSERT_EQ(shared, EffectOf(1)) << "one effect per link";
+    EXPECT_EQ(shared->GetCurrentTechnique(), shared->GetTechniqueByName("Main"));
+    const uint8_t twice = uint8_t(0x40 * 1.2f * 1.2f);  // multiplier 0.2 at clock 0
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, Rgba{twice, twice, twice}, 3));
+}
+
+TEST_F(EffectDrawTest, UnderwaterWobblesTheWholeSceneOpaque)
+{
+    const EffectSlideRecipe stripes{1024, 768, StripeTexel};
+    Play(stripes, {});
+    // Not a scene object of its own: the underwater light embeds it; drawn here directly.
+    ResourceRecord record(kUnderwaterLink, L"common_res.dll");
+    const std::vector<uint8_t> bytes = PackedEffect(kUnderwaterLink);
+    record.SetData(bytes.data(), uint32_t(bytes.size()));
+    g_docResManager->RecordRawData(record);
+    DS_UnderwaterFX underwater;
+    underwater.TimeLine().mode.value = 2;  // invisible: the wobble does not care
+    underwater.CreateDeviceResources(nullptr);
+    ASSERT_NE(underwater.Effect(), nullptr);
+    for (float t : {0.0f, 0.1f, 0.2f, 0.3f}) underwater.Update(t);
+
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device_->BeginScene(), S_OK);
+    underwater.Render(Light());
+    device_->EndScene();
+
+    ID3DXEffect* effect = underwater.Effect();
+    EXPECT_NEAR(Floats(effect, "frequency", 2)[0], 13.20f, 0.01f);
+    EXPECT_NEAR(Floats(effect, "frequency", 2)[1], 9.90f, 0.01f);
+    EXPECT_FLOAT_EQ(Floats(effect, "amplitude", 1)[0], 0.00625f);
+    EXPECT_NEAR(Floats(effect, "time", 1)[0], 25 * 0.3f * 0.08f, 1e-4f);
+    // Drawn opaque over a black target: the stripes, wavering, and no black between.
+    const PixelProbe probe = ProbeBackBuffer();
+    const int differing = DifferingPixels(probe, [](UINT x, UINT y) { return StripeTexel(x * 4, y * 3); });
+    EXPECT_GT(differing, 0);
+    EXPECT_LT(differing, 256 * 256 / 2);
+}
+
+// [shared steps] ---------------------------------------------------------------------
+// A test effect: "Main" paints green, "MainFX" red; both opaque.
+constexpr int32_t kTestGridLink = 500;
+const char kTestGridEffect[] = R"(
+float4 Scale = 0, 0, 0, 0
+texture Mask
+texture Background
+sampler MaskSampler = Mask
+end
+sampler BackgroundSampler = Background
+end
+const Green = 0, 1, 0, 1
+const Red = 1, 0, 0, 1
+technique Main
+    pass P0
+        pixelshader
+            ps_2_0
+            mov oC0, $Green
+        end
+    end
+end
+technique MainFX
+    pass P0
+        pixelshader
+            ps_2_0
+            mov oC0, $Red
+        end
+    end
+end
+)";
+
+// An effect drawn with the base's shared steps over a 2 x 2 grid of its quad.
+class TestGridFX final : public DS_FX_Constructor {
+public:
+    TestGridFX() : DS_FX_Constructor({kTestGridLink, 0, 1.0f}) {}
+    void Write(DS_IOF_Virtual& archive) const override
+    {
+        archive.WriteString(L"LumenTestGridFX");
+        archive.WriteInt(1);
+        WriteFields(archive);
+    }
+    void ReadFields(DS_IOF_Virtual& archive, int32_t) { DS_FX_Constructor::ReadFields(archive); }
+    void CreateDeviceResources(IDirect3DTexture9* mask) override
+    {
+        DS_FX_Constructor::CreateDeviceResources(mask);
+        CreateGrid(2, 2);
+        BuildGrid();
+    }
+    void Render(DS_2D_Light& context) override
+    {
+        SetCommonParams(context);
+        DrawByMode(context);
+    }
+    std::unique_ptr<DS_FX_Constructor> Clone() const override { return std::make_unique<TestGridFX>(*this); }
+};
+LUMEN_REGISTER_OBJECT(TestGridFX, L"LumenTestGridFX");
+
+EffectSlideRecipe WithTestEffect(UINT width = 256, UINT height = 256)
+{
+    MemorySourceProvider files;
+    files.Add("grid.fxd", kTestGridEffect);
+    const PackResult packed = PackEffect("grid.fxd", files);
+    EXPECT_TRUE(packed.Ok()) << packed.errors.Text();
+    EffectSlideRecipe recipe{width, height};
+    recipe.extraEffects.push_back({kTestGridLink, packed.bytes});
+    return recipe;
+}
+
+TEST_F(EffectDrawTest, SharedStepsDrawTheGridOrTheWholeScreenByMode)
+{
+    // The left half of the picture as the effect's quad.
+    auto leftHalf = [](int mode) {
+        return MakeEffect<TestGridFX>([&](auto& e) {
+            e.quad.SetCentred(D3DXVECTOR3(64, 128, 0), 128, 256);
+            e.mode.value = mode;
+        });
+    };
+    Play(WithTestEffect(), List(leftHalf(0)));
+    EXPECT_EQ(Brush(0).Effect().Grid().vertexCount, 9u);
+    EXPECT_EQ(Brush(0).Effect().Grid().triangleCount, 8u);
+    PixelProbe grid = ProbeBackBuffer();
+    EXPECT_TRUE(grid.Near(32, 128, kGreen)) << "the grid: Main";
+    EXPECT_TRUE(grid.Near(100, 40, kGreen));
+    EXPECT_TRUE(grid.Near(224, 128, kWhite)) << "the picture outside the quad";
+    EXPECT_FALSE(Brush(0).NeedsBackground());
+
+    Play(WithTestEffect(), List(leftHalf(1)));
+    EXPECT_TRUE(Brush(0).NeedsBackground());
+    EXPECT_TRUE(ProbeBackBuffer().Near(224, 128, kRed)) << "the whole screen: MainFX";
+}
+
+TEST_F(EffectDrawTest, CommonParamsSetTheLongScale)
+{
+    const struct {
+        unsigned int value;
+        std::vector<float> scale;
+    } cases[] = {{50, {4.0f / 3.0f, 1.0f, 0.75f, 1.0f}}, {100, {2.0f / 3.0f, 0.5f, 1.5f, 2.0f}}};
+    for (const auto& c : cases) {
+        Play(WithTestEffect(1024, 768), List(MakeEffect<TestGridFX>([&](auto& e) { e.scale.SetValue(c.value, nullptr); })));
+        const std::vector<float> scale = Floats(EffectOf(0), "Scale", 4);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(scale[i], c.scale[i], 1e-5f) << c.value << " [" << i << "]";
+    }
+}
+
+TEST_F(EffectDrawTest, AnEffectSlidePlaysOnAcrossADeviceReset)
+{
+    Play({}, List(MakeEffect<DS_BackgroundCopy>([](auto& e) {
+                      e.shift.extra1.value = 128;
+                      e.mode.value = 1;
+                  }),
+                  Rectangle(0xFF0000FF, 0, 64)));
+    ASSERT_TRUE(ProbeBackBuffer().Near(160, 128, kBlue));
+
+    Show().ReleaseDeviceResources();
+    scene_.manager->OnLostDevice();
+    ASSERT_TRUE(ResetDevice(kWidth, kHeight)) << "a default-pool object outlived the losing step";
+    scene_.manager->OnResetDevice();
+    Show().RestoreDeviceResources();
+
+    Frame(2.0);
+    EXPECT_TRUE(ProbeBackBuffer().Near(160, 128, kBlue));
+}
+
+}  // namespace

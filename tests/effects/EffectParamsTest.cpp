@@ -1,0 +1,213 @@
+// The values each effect class hands its effect, read back from the shared effect
+// after a frame, and the stored forms the classes read and write.
+#include "EffectSceneFixture.h"
+
+#include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/UnderwaterEffect.h"
+#include "effects/fullscreen/WavesEffect.h"
+#include "support/ByteBuilder.h"
+
+#include <d3dx9tex.h>
+
+namespace {
+
+using EffectParamsTest = EffectSceneFixture;
+
+ObjectList One(std::unique_ptr<DS_ABObj_Constructor> object)
+{
+    ObjectList list;
+    list.push_back(std::move(object));
+    return list;
+}
+
+TEST_F(EffectParamsTest, ScaleFollowsThePictureAspectAndTheScaleSetting)
+{
+    const struct {
+        unsigned int value;
+        std::vector<float> scale;
+    } cases[] = {{50, {4.0f / 3.0f, 1.0f}}, {100, {2.0f / 3.0f, 0.5f}}, {0, {4.0f / 3.0f, 1.0f}} /* 0 counts as 1 */};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Play({1024, 768}, One(MakeEffect<DS_BackgroundCopy>([&](auto& e) { e.scale.SetValue(c.value, nullptr); })));
+        EXPECT_TRUE(AllNear(Floats(EffectOf(0), "Scale", 2), c.scale, 1e-5f));
+    }
+}
+
+TEST_F(EffectParamsTest, CopyOffsetIsTheShiftInPictureFractionsPlusTheFlags)
+{
+    const struct {
+        int xFlag, yFlag;
+        std::vector<float> offset;
+    } cases[] = {{0, 0, {0.25f, -0.25f}}, {1, 0, {1.25f, -0.25f}}, {0, 1, {0.25f, 0.75f}}};
+    for (const auto& c : cases) {
+        Play({800, 600}, One(MakeEffect<DS_BackgroundCopy>([&](auto& e) {
+                 e.shift.extra1.value = 200;
+                 e.shift.extra2.value = -150;
+                 e.xFlag.value = c.xFlag;
+                 e.yFlag.value = c.yFlag;
+             })));
+        EXPECT_TRUE(AllNear(Floats(EffectOf(0), "offset", 2), c.offset, 1e-6f));
+    }
+}
+
+TEST_F(EffectParamsTest, WavesTravelAlongTheAngleWithTheClock)
+{
+    const struct {
+        int normalFlag;
+        std::vector<float> normal;
+    } cases[] = {{0, {1.0f, 0.0f}}, {1, {0.0f, 1.0f}}};
+    for (const auto& c : cases) {
+        Play({256, 256}, One(MakeEffect<DS_WavesFX>([&](auto& e) {
+                 e.angle.value = 90;
+                 e.normalFlag.value = c.normalFlag;
+             })),
+             2.0);
+        ID3DXEffect* effect = EffectOf(0);
+        EXPECT_TRUE(AllNear(Floats(effect, "direction", 2), std::vector<float>{0.0f, 1.0f}, 1e-6f));
+        EXPECT_TRUE(AllNear(Floats(effect, "direction_n", 2), c.normal, 1e-6f));
+        // Speed 25 over 2 s of frames: clock 50, "time" 50 x 0.08.
+        EXPECT_NEAR(Floats(effect, "time", 1)[0], 4.0f, 0.01f);
+        EXPECT_NEAR(Floats(effect, "frequency", 1)[0], 38.46f, 0.01f);
+        EXPECT_NEAR(Floats(effect, "amplitude", 1)[0], 0.0125f, 1e-6f);
+    }
+}
+
+TEST_F(EffectParamsTest, AnInvisibleWaveHasNoAmplitude)
+{
+    Play({256, 256}, One(MakeEffect<DS_WavesFX>([](auto& e) { e.TimeLine().mode.value = 2; })));  // no window
+    ASSERT_EQ(Brush(0).Effect().TimeLine().GetVisibility(), 0.0f);
+    EXPECT_EQ(Floats(EffectOf(0), "amplitude", 1)[0], 0.0f);
+}
+
+TEST_F(EffectParamsTest, LightMultiplierFollowsTheFlickerMode)
+{
+    // At clock 0 the smooth pulse is half way: 0.4 x 0.5; on/off is then off.
+    const struct {
+        int mode;
+        float multiplier;
+    } cases[] = {{0, 0.2f}, {-3, 0.2f}, {1, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Play({256, 256}, One(MakeEffect<DS_LightFX>([&](auto& e) { e.flickerMode.value = c.mode; })));
+        EXPECT_NEAR(Floats(EffectOf(0), "multiplier", 1)[0], c.multiplier, 1e-6f);
+    }
+}
+
+TEST_F(EffectParamsTest, ColouredLightSetsItsColourAndStrength)
+{
+    for (int flicker : {0, 7}) {  // both steady
+        Play({256, 256}, One(MakeEffect<DS_LightFX_II>([&](auto& e) {
+                 e.flickerMode.value = flicker;
+                 e.blendMode.value = 1;
+                 e.strength.SetValue(50, nullptr);
+                 e.colour.value = 0x00336699;
+             })));
+        ID3DXEffect* effect = EffectOf(0);
+        EXPECT_TRUE(AllNear(Floats(effect, "BlendColor", 4), std::vector<float>{0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f, 0.5f}, 1e-6f));
+        D3DXHANDLE screen = effect->GetTechniqueByName("Blend_Screen");
+        EXPECT_EQ(effect->GetCurrentTechnique(), screen);
+        // Only the blend inputs are set: "Scale" keeps the compiled default.
+        EXPECT_TRUE(AllNear(Floats(effect, "Scale", 4), std::vector<float>{1.3333334f, 1.0f, 0.75f, 1.0f}, 1e-6f));
+    }
+}
+
+// [stored forms] ---------------------------------------------------------------------
+template <class T>
+std::vector<uint8_t> Written(const T& object)
+{
+    return WrittenBytes([&](DS_IOF_Virtual& archive) { object.Write(archive); });
+}
+
+std::unique_ptr<DS_ABObj_Constructor> ReadObject(std::vector<uint8_t> bytes)
+{
+    StoredReader reader(std::move(bytes));
+    return ReadByName(GetObjectReaders(), reader.archive);
+}
+
+TEST_F(EffectParamsTest, EveryClassReadsBackWhatItWrote)
+{
+    std::vector<std::unique_ptr<DS_FX_Constructor>> objects;
+    objects.push_back(MakeEffect<DS_BackgroundCopy>([](auto& e) {
+        e.shift.extra1.value = -7;
+        e.shift.left.value = 3;
+        e.xFlag.value = 1;
+    }));
+    objects.push_back(MakeEffect<DS_WavesFX>([](auto& e) {
+        e.amplitude.SetValue(80, nullptr);
+        e.angle.value = 30;
+        e.normalFlag.value = 1;
+    }));
+    objects.push_back(MakeEffect<DS_LightFX>([](auto& e) { e.flickerMode.value = 2; }));
+    objects.push_back(MakeEffect<DS_LightFX_II>([](auto& e) {
+        e.blendMode.value = 3;
+        e.colour.value = 0x123456;
+    }));
+    for (auto& object : objects) {
+        object->mode.value = 1;
+        object->scale.SetValue(75, nullptr);
+        object->quad.SetCentred(D3DXVECTOR3(100, 80, 0), 40, 20);
+        object->spareValue.value = 9;
+        object->name = L"effect";
+        const std::vector<uint8_t> bytes = Written(*object);
+        const auto read = ReadObject(bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(Written(dynamic_cast<DS_FX_Constructor&>(*read)), bytes);
+        EXPECT_EQ(dynamic_cast<DS_FX_Constructor&>(*read).scale.Result(), 1.5f) << "read through its setter";
+    }
+    // The underwater effect is read by its light, with its own header.
+    DS_UnderwaterFX underwater;
+    underwater.waveLength.SetValue(10, nullptr);
+    StoredReader reader(Written(underwater));
+    DS_UnderwaterFX read;
+    read.ReadFields(reader.archive, ReadClassHeader(reader.archive));
+    EXPECT_EQ(read.waveLength.Result(), underwater.waveLength.Result());
+    EXPECT_EQ(Written(read), Written(underwater));
+}
+
+TEST_F(EffectParamsTest, ReadWavesDeriveTheirDirection)
+{
+    const auto read = ReadObject(Written(*MakeEffect<DS_WavesFX>([](auto& e) { e.angle.value = 90; })));
+    const auto& waves = dynamic_cast<DS_WavesFX&>(*read);
+    EXPECT_NEAR(waves.direction.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(waves.direction.y, -1.0f, 1e-6f);
+    // A copy binds its own listeners: changing the copy's angle turns the copy only.
+    const auto copy = waves.Clone();
+    auto& turned = dynamic_cast<DS_WavesFX&>(*copy);
+    turned.angle.SetValue(0, nullptr);
+    EXPECT_NEAR(turned.direction.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(waves.direction.y, -1.0f, 1e-6f);
+}
+
+// Older base parts: version 1 stops after the link, version 2 adds the scale only.
+TEST_F(EffectParamsTest, OldBasePartsKeepTheDefaultsTheyLack)
+{
+    DS_BackgroundCopy named;
+    named.name = L"old";
+    const std::vector<uint8_t> basePart =
+        WrittenBytes([&](DS_IOF_Virtual& archive) { named.DS_ABObj_Constructor::WriteFields(archive); });
+    for (int version : {1, 2}) {
+        ByteBuilder b;
+        b.Str(L"DS_BackgroundCopy").I32(1);
+        for (int i = 0; i < 6; ++i) b.I32(i == 4 ? 64 : 0);
+        b.I32(0).I32(0);
+        b.Str(L"DS_FX_Constructor").I32(version).U32(10).I32(1);
+        b.Str(L"{8E3D4C2A-1B7F-4A61-9C0D-2E5F6A7B8C9D}").Str(L"mask").Bool(true);
+        b.Str(L"common_res.dll").I64(75);
+        if (version >= 2) b.U32(100);
+        b.Bytes(basePart);
+        const auto read = ReadObject(b.bytes);
+        ASSERT_NE(read, nullptr) << version;
+        const auto& copy = dynamic_cast<DS_BackgroundCopy&>(*read);
+        EXPECT_EQ(copy.shift.extra1.value, 64);
+        EXPECT_EQ(copy.speed.value, 10u);
+        EXPECT_EQ(copy.mode.value, 1);
+        EXPECT_EQ(copy.scale.value, version >= 2 ? 100u : 50u);
+        EXPECT_EQ(copy.quad.corners[3].value, D3DXVECTOR3(0, 0, 0));
+        EXPECT_EQ(copy.spareValue.value, 0);
+        EXPECT_EQ(copy.maskKey.name, L"mask");
+        EXPECT_EQ(copy.name, L"old") << "the base part follows at once";
+    }
+}
+
+}  // namespace

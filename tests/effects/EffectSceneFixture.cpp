@@ -1,0 +1,108 @@
+#include "EffectSceneFixture.h"
+
+#include <d3dx9tex.h>
+
+namespace {
+
+constexpr double kFrameStep = 1.0 / 60.0;
+
+}  // namespace
+
+D3DCOLOR BandTexel(UINT x, UINT) { return std::array<D3DCOLOR, 4>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}[(x / 64) % 4]; }
+D3DCOLOR StripeTexel(UINT, UINT y) { return (y / 16) % 2 ? 0xFFFFFFFF : 0xFF000000; }
+
+std::vector<uint8_t> EffectSceneFixture::PictureFile(UINT width, UINT height, const TexelFunction& texel)
+{
+    ComHolder<IDirect3DTexture9> texture;
+    if (FAILED(device_->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Receive(), nullptr)))
+        return {};
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) return {};
+    for (UINT y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + size_t{y} * locked.Pitch);
+        for (UINT x = 0; x < width; ++x) row[x] = texel(x, y);
+    }
+    texture->UnlockRect(0);
+    ComHolder<IDirect3DSurface9> level;
+    ComHolder<ID3DXBuffer> file;
+    if (FAILED(texture->GetSurfaceLevel(0, level.Receive()))) return {};
+    if (FAILED(D3DXSaveSurfaceToFileInMemory(file.Receive(), D3DXIFF_PNG, level.Get(), nullptr, nullptr))) return {};
+    const auto* bytes = static_cast<const uint8_t*>(file->GetBufferPointer());
+    return std::vector<uint8_t>(bytes, bytes + file->GetBufferSize());
+}
+
+std::vector<uint8_t> EffectSceneFixture::PackedEffect(int32_t id)
+{
+    const ResourceBytes found = FindModuleResource(nullptr, L"FXO", static_cast<uint32_t>(id));
+    return found ? std::vector<uint8_t>(found.data, found.data + found.size) : std::vector<uint8_t>();
+}
+
+std::vector<uint8_t> EffectSceneFixture::WriteEffectSlide(const EffectSlideRecipe& recipe, ObjectList objects)
+{
+    DS_DocResManager writer(device_.Get());
+    DS_DocResManager* const previous = g_docResManager;
+    g_docResManager = &writer;
+
+    auto embed = [&](int32_t id, const std::vector<uint8_t>& bytes) {
+        ResourceRecord record(static_cast<uint32_t>(id), L"common_res.dll");
+        record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        writer.RecordRawData(record);
+    };
+    for (int32_t id : recipe.embeddedEffects) embed(id, PackedEffect(id));
+    for (const auto& [id, bytes] : recipe.extraEffects) embed(id, bytes);
+
+    auto slide = std::make_unique<DS_SlideContainer>();
+    slide->fadeIn.value = 0;
+    slide->fadeOut.value = 0;
+    slide->display.value = 1e6f;
+    auto light = std::make_unique<DS_2D_Light>();
+    const std::vector<uint8_t> picture = PictureFile(recipe.pictureWidth, recipe.pictureHeight, recipe.texel);
+    EXPECT_FALSE(picture.empty()) << "the picture file could not be made";
+    ResourceRecord pictureRecord;
+    pictureRecord.SetName(L"C:\\slides\\effect-picture.png");
+    pictureRecord.SetData(picture.data(), static_cast<uint32_t>(picture.size()));
+    light->imageLink = writer.LinkFromRecord(pictureRecord);
+    slide->SetLight(std::move(light));
+    for (auto& object : objects) slide->AddDocumentObject(std::move(object));
+
+    DS_SlideShow_Light show;
+    show.AddSlide(std::move(slide));
+    SetCurrentLinkSaveRecorder(&writer);
+    std::vector<uint8_t> bytes = WrittenBytes([&](DS_IOF_Virtual& archive) {
+        archive.WriteString(L"JQX v 4.0.0");
+        show.Write(archive);
+        writer.Write(archive);
+    });
+    SetCurrentLinkSaveRecorder(nullptr);
+    g_docResManager = previous;
+    return bytes;
+}
+
+void EffectSceneFixture::Play(const EffectSlideRecipe& recipe, ObjectList objects, double seconds)
+{
+    ASSERT_EQ(Load(WriteEffectSlide(recipe, std::move(objects)), kPlacementStretch), S_OK);
+    for (double t = 0.0; t <= seconds + 1e-9; t += kFrameStep) Frame(t);
+}
+
+DS_ABObj& EffectSceneFixture::Object(size_t index) { return *Show().Slides()[0]->Objects().at(index); }
+
+std::vector<float> EffectSceneFixture::Floats(ID3DXEffect* effect, const char* name, UINT count)
+{
+    std::vector<float> values(count, -1.0f);
+    if (effect) effect->GetFloatArray(name, values.data(), count);
+    return values;
+}
+
+::testing::AssertionResult AllNear(const std::vector<float>& actual, const std::vector<float>& expected,
+                                   float tolerance)
+{
+    bool within = actual.size() == expected.size();
+    for (size_t i = 0; within && i < actual.size(); ++i) within = std::abs(actual[i] - expected[i]) <= tolerance;
+    if (within) return ::testing::AssertionSuccess();
+    auto text = [](const std::vector<float>& v) {
+        std::string s;
+        for (float f : v) s += std::to_string(f) + " ";
+        return s;
+    };
+    return ::testing::AssertionFailure() << "got " << text(actual) << "expected " << text(expected);
+}
