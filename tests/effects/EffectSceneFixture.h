@@ -4,7 +4,7 @@
 // device through the slide show.
 #pragma once
 
-#include "slides/SlideTestSupport.h"
+#include "slides/SceneMutation.h"
 
 #include "document/ClassRegistry.h"
 
@@ -40,7 +40,7 @@ struct EffectSlideRecipe {
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> extraEffects;
 };
 
-class EffectSceneFixture : public SlideFixture {
+class EffectSceneFixture : public SceneMutationFixture {
 protected:
     // A document of one slide (no fades, a long display) holding `objects`.
     std::vector<uint8_t> WriteEffectSlide(const EffectSlideRecipe& recipe, ObjectList objects);

@@ -3,13 +3,11 @@
 // a few thousand times: each variant loads or is refused like a missing document,
 // never hands on a null slide, light or object, and plays a few frames without a
 // crash or a non-finite value reaching the device.
-#include "slides/SlideTestSupport.h"
-
-#include <random>
+#include "slides/SceneMutation.h"
 
 namespace {
 
-class SceneMutationTest : public SlideFixture {
+class SceneMutationTest : public SceneMutationFixture {
 protected:
     std::vector<uint8_t> ValidDocument()
     {
@@ -47,25 +45,6 @@ protected:
             show.AddAudioFile(std::move(audio));
         });
     }
-
-    // Loads `bytes` and, when they load, checks what was handed on and plays frames.
-    bool LoadAndPlay(const std::vector<uint8_t>& bytes)
-    {
-        const HRESULT hr = Load(bytes);
-        if (FAILED(hr)) {
-            EXPECT_EQ(hr, kSceneDocumentMissing);
-            EXPECT_EQ(scene_.show, nullptr);
-            return false;
-        }
-        EXPECT_FALSE(Show().Slides().empty());
-        for (const auto& slide : Show().Slides()) {
-            EXPECT_TRUE(slide && slide->HasLight());
-            for (const auto& object : slide->Objects()) EXPECT_TRUE(object);
-            for (const auto& object : slide->SecondObjects()) EXPECT_TRUE(object);
-        }
-        for (double t : {0.0, 40.0}) Frame(t);
-        return true;
-    }
 };
 
 TEST_F(SceneMutationTest, TheValidDocumentPlays)
@@ -93,20 +72,7 @@ TEST_F(SceneMutationTest, RandomMutationsLoadOrAreRefusedAndNeverCrash)
     std::mt19937 rng(20261212);
     size_t loaded = 0, refused = 0;
     for (int round = 0; round < 1500; ++round) {
-        std::vector<uint8_t> bytes = valid;
-        const int edits = 1 + static_cast<int>(rng() % 4);
-        for (int e = 0; e < edits && !bytes.empty(); ++e) {
-            const size_t at = rng() % bytes.size();
-            switch (rng() % 6) {
-            case 0: bytes[at] = static_cast<uint8_t>(rng()); break;    // a random byte
-            case 1: bytes[at] = 0xFF; break;                           // length escapes, huge counts
-            case 2: bytes[at] ^= 0x80; break;                          // sign flips, NaN floats
-            case 3: bytes.insert(bytes.begin() + at, 4, 0xFF); break;  // a huge value slipped in
-            case 4: bytes.resize(at); break;                           // truncation
-            case 5: bytes[at] = 0; break;                              // zero sizes and timings
-            }
-        }
-        (LoadAndPlay(bytes) ? loaded : refused)++;
+        (LoadAndPlay(Mutated(valid, rng)) ? loaded : refused)++;
         if (HasFailure()) FAIL() << "round " << round;
     }
     // Both outcomes occur, so the loop exercises the refusal and the playing.

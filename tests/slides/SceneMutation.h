@@ -1,0 +1,65 @@
+// The mutation loop's parts: random edits of a valid document, and a load that must
+// either succeed (and then play a few frames without a crash or a non-finite value
+// reaching the device) or be refused like a missing document.
+#pragma once
+
+#include "slides/SlideTestSupport.h"
+
+#include <random>
+
+class SceneMutationFixture : public SlideFixture {
+protected:
+    // Loads `bytes` and, when they load, checks what was handed on and plays frames.
+    bool LoadAndPlay(const std::vector<uint8_t>& bytes)
+    {
+        const HRESULT hr = Load(bytes);
+        if (FAILED(hr)) {
+            EXPECT_EQ(hr, kSceneDocumentMissing);
+            EXPECT_EQ(scene_.show, nullptr);
+            return false;
+        }
+        EXPECT_FALSE(Show().Slides().empty());
+        for (const auto& slide : Show().Slides()) {
+            EXPECT_TRUE(slide && slide->HasLight());
+            for (const auto& object : slide->Objects()) EXPECT_TRUE(object);
+            for (const auto& object : slide->SecondObjects()) EXPECT_TRUE(object);
+        }
+        for (double t : {0.0, 40.0}) Frame(t);
+        return true;
+    }
+
+    // Byte ranges [first, last) an edit leaves alone.
+    using KeptRanges = std::vector<std::pair<size_t, size_t>>;
+
+    // `valid` with one to four random edits: random bytes, length escapes and huge
+    // counts, sign flips and NaN floats, inserted huge values, truncation, zeros. An
+    // edit inside a kept range is drawn but not applied (truncation still is).
+    static std::vector<uint8_t> Mutated(const std::vector<uint8_t>& valid, std::mt19937& rng, KeptRanges kept = {})
+    {
+        std::vector<uint8_t> bytes = valid;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = rng() % bytes.size();
+            const unsigned kind = rng() % 6;
+            const uint8_t random = kind == 0 ? static_cast<uint8_t>(rng()) : 0;
+            bool inKept = false;
+            for (const auto& [first, last] : kept) inKept = inKept || (at >= first && at < last);
+            if (inKept && kind != 4) continue;
+            switch (kind) {
+            case 0: bytes[at] = random; break;
+            case 1: bytes[at] = 0xFF; break;
+            case 2: bytes[at] ^= 0x80; break;
+            case 3:
+                bytes.insert(bytes.begin() + at, 4, 0xFF);
+                for (auto& range : kept) {
+                    if (range.first >= at) range.first += 4;
+                    if (range.second > at) range.second += 4;
+                }
+                break;
+            case 4: bytes.resize(at); break;
+            case 5: bytes[at] = 0; break;
+            }
+        }
+        return bytes;
+    }
+};
