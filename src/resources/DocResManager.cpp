@@ -4,6 +4,7 @@
 
 #include "document/ModuleResources.h"
 #include "document/ResourceBuffer.h"
+#include "resources/EffectBinaryCheck.h"
 #include "resources/MeshLoading.h"
 
 #include <cmath>
@@ -300,7 +301,8 @@ ComHolder<ID3DXEffect> DS_DocResManager::GetEffect(const DS_HLSLEffectFile& link
         if (found) raw.front().SetData(found.data, static_cast<uint32_t>(found.size));
     }
     const ResourceRecord& source = raw.front();
-    if (device_ && source.Data()) {
+    // Document bytes reach D3DX only when their structure holds together.
+    if (device_ && source.Data() && IsWellFormedEffect(source.Data(), source.Size())) {
         if (FAILED(D3DXCreateEffect(device_.Get(), source.Data(), source.Size(), nullptr, nullptr, 0, nullptr,
                                     slot.Receive(), nullptr)))
             slot.Reset();

@@ -1,17 +1,13 @@
 // A slide holding every registered effect class (with a stored mask, both modes and
 // the embedded compiled effects) mutated and truncated: each variant loads or is
 // refused, and plays without a crash or a non-finite value reaching the device.
-//
-// The compiled effects' own bytes are left unedited: D3DXCreateEffect (Wine's at
-// least) crashes on some corrupted effects, and the player does not check a compiled
-// effect's structure before handing it over yet. Truncation still cuts them.
+// The compiled effects are document bytes too: corrupted ones must be refused before
+// D3DX, which crashes on some of them, parses them.
 #include "EffectSceneFixture.h"
 
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/WavesEffect.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -37,20 +33,6 @@ protected:
         }));
         return WriteEffectSlide({64, 64}, std::move(objects));
     }
-
-    // Where the embedded compiled effects lie in `document`.
-    static KeptRanges EffectRanges(const std::vector<uint8_t>& document)
-    {
-        KeptRanges ranges;
-        for (int32_t id : kAllContentEffects) {
-            const std::vector<uint8_t> effect = PackedEffect(id);
-            const auto found = std::search(document.begin(), document.end(), effect.begin(), effect.end());
-            if (found == document.end()) continue;
-            const size_t first = static_cast<size_t>(found - document.begin());
-            ranges.push_back({first, first + effect.size()});
-        }
-        return ranges;
-    }
 };
 
 TEST_F(EffectMutationTest, TheValidDocumentPlaysEveryEffect)
@@ -58,7 +40,6 @@ TEST_F(EffectMutationTest, TheValidDocumentPlaysEveryEffect)
     ASSERT_TRUE(LoadAndPlay(ValidDocument()));
     ASSERT_EQ(Show().Slides()[0]->Objects().size(), 4u);
     for (size_t i = 0; i < 4; ++i) EXPECT_NE(EffectOf(i), nullptr) << i;
-    EXPECT_EQ(EffectRanges(ValidDocument()).size(), 3u) << "the three effects the slide links, each once";
     EXPECT_NE(Brush(0).Effect().MaskTexture(), nullptr);
 }
 
@@ -72,7 +53,7 @@ TEST_F(EffectMutationTest, TruncationsAndRandomMutationsLoadOrAreRefused)
 
     std::mt19937 rng(20261213);
     for (int round = 0; round < 600; ++round) {
-        LoadAndPlay(Mutated(valid, rng, EffectRanges(valid)));
+        LoadAndPlay(Mutated(valid, rng));
         if (HasFailure()) FAIL() << "round " << round;
     }
 }

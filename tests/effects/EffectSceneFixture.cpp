@@ -31,7 +31,7 @@ std::vector<uint8_t> EffectSceneFixture::PictureFile(UINT width, UINT height, co
     return std::vector<uint8_t>(bytes, bytes + file->GetBufferSize());
 }
 
-std::vector<uint8_t> EffectSceneFixture::PackedEffect(int32_t id)
+std::vector<uint8_t> EffectSceneFixture::PackedEffectBytes(int32_t id)
 {
     const ResourceBytes found = FindModuleResource(nullptr, L"FXO", static_cast<uint32_t>(id));
     return found ? std::vector<uint8_t>(found.data, found.data + found.size) : std::vector<uint8_t>();

@@ -57,7 +57,10 @@ protected:
     // Parameter `name` of `effect` read back (count floats).
     static std::vector<float> Floats(ID3DXEffect* effect, const char* name, UINT count);
     // The bytes of a packed content effect, from the test program's resources.
-    static std::vector<uint8_t> PackedEffect(int32_t id);
+    static std::vector<uint8_t> PackedEffect(int32_t id) { return PackedEffectBytes(id); }
+public:
+    static std::vector<uint8_t> PackedEffectBytes(int32_t id);
+protected:
     // A picture file (PNG) of width x height made by `texel`.
     std::vector<uint8_t> PictureFile(UINT width, UINT height, const TexelFunction& texel);
 };

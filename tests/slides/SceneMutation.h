@@ -28,34 +28,19 @@ protected:
         return true;
     }
 
-    // Byte ranges [first, last) an edit leaves alone.
-    using KeptRanges = std::vector<std::pair<size_t, size_t>>;
-
     // `valid` with one to four random edits: random bytes, length escapes and huge
-    // counts, sign flips and NaN floats, inserted huge values, truncation, zeros. An
-    // edit inside a kept range is drawn but not applied (truncation still is).
-    static std::vector<uint8_t> Mutated(const std::vector<uint8_t>& valid, std::mt19937& rng, KeptRanges kept = {})
+    // counts, sign flips and NaN floats, inserted huge values, truncation, zeros.
+    static std::vector<uint8_t> Mutated(const std::vector<uint8_t>& valid, std::mt19937& rng)
     {
         std::vector<uint8_t> bytes = valid;
         const int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             const size_t at = rng() % bytes.size();
-            const unsigned kind = rng() % 6;
-            const uint8_t random = kind == 0 ? static_cast<uint8_t>(rng()) : 0;
-            bool inKept = false;
-            for (const auto& [first, last] : kept) inKept = inKept || (at >= first && at < last);
-            if (inKept && kind != 4) continue;
-            switch (kind) {
-            case 0: bytes[at] = random; break;
+            switch (rng() % 6) {
+            case 0: bytes[at] = static_cast<uint8_t>(rng()); break;
             case 1: bytes[at] = 0xFF; break;
             case 2: bytes[at] ^= 0x80; break;
-            case 3:
-                bytes.insert(bytes.begin() + at, 4, 0xFF);
-                for (auto& range : kept) {
-                    if (range.first >= at) range.first += 4;
-                    if (range.second > at) range.second += 4;
-                }
-                break;
+            case 3: bytes.insert(bytes.begin() + at, 4, 0xFF); break;
             case 4: bytes.resize(at); break;
             case 5: bytes[at] = 0; break;
             }
