@@ -5,6 +5,9 @@
 
 #include "audio/DirectSoundOutput.h"
 #include "audio/MusicPlayer.h"
+#include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/WavesEffect.h"
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
 #include "support/DeviceFixture.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -59,23 +63,66 @@ public:
     std::function<void(int)> onFrame;
 };
 
+template <class T>
+bool IsA(const DS_ABObj_Constructor& object)
+{
+    return dynamic_cast<const T*>(&object) != nullptr;
+}
+
+// The demo's effect slides, after its three picture slides: the class of each slide's
+// one object and the "common_res.dll" resource its effect link names.
+struct DemoEffectSlide {
+    const char* what;
+    bool (*isClass)(const DS_ABObj_Constructor&);
+    int64_t resource;
+};
+const DemoEffectSlide kDemoEffectSlides[] = {
+    {"copy", IsA<DS_BackgroundCopy>, 75},
+    {"waves", IsA<DS_WavesFX>, 77},
+    {"light", IsA<DS_LightFX>, 76},
+    {"second light", IsA<DS_LightFX_II>, 76},
+};
+constexpr size_t kDemoPictureSlides = 3;
+
+// Each effect slide holds its effect object, and the object's link resolves to the
+// effect the document embeds: this program carries no RCDATA the lookup could fall
+// back on.
+void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
+{
+    ASSERT_EQ(show.Slides().size(), kDemoPictureSlides + std::size(kDemoEffectSlides));
+    for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
+        const DemoEffectSlide& expected = kDemoEffectSlides[i];
+        SCOPED_TRACE(expected.what);
+        const DS_SlideContainer& slide = *show.Slides()[kDemoPictureSlides + i];
+        ASSERT_EQ(slide.Objects().size(), 1u);
+        const DS_ABObj_Constructor& object = slide.Objects()[0]->Constructor();
+        ASSERT_TRUE(expected.isClass(object));
+        const DS_HLSLEffectFile& link = static_cast<const DS_FX_Constructor&>(object).effectLink;
+        EXPECT_EQ(link.GetPath(), L"common_res.dll");
+        EXPECT_EQ(link.Stamp(), expected.resource);
+        EXPECT_EQ(FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(expected.resource), RT_RCDATA), nullptr);
+        EXPECT_TRUE(manager.GetEffect(link)) << "the document embeds the effect";
+    }
+}
+
 TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
 {
     SceneApp app;
     ASSERT_TRUE(app.Start());
     app.probeFrames = {{1, true}, {3, true}};
-    // The demo's make-up, while it is loaded: three slides, background music, and
-    // birdsong in the second list of the forest slide.
+    // The demo's make-up, while it is loaded: three picture slides, the four effect
+    // slides, background music, and birdsong in the second list of the forest slide.
     size_t slides = 0, music = 0, firstSecondList = 9, forestSecondList = 0;
     app.onFrame = [&](int frame) {
         if (frame != 3) return;
         if (const DS_SlideShow_Light* show = app.unitScenes[0].Scene()) {
             slides = show->Slides().size();
             music = show->AudioFiles().size();
-            if (slides == 3) {
+            if (slides >= kDemoPictureSlides) {
                 firstSecondList = show->Slides()[0]->SecondObjects().size();
                 forestSecondList = show->Slides()[1]->SecondObjects().size();
             }
+            ExpectEffectSlides(*show, *app.unitScenes[0].Manager());
         }
         PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
     };
@@ -91,7 +138,7 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     EXPECT_TRUE(slide.Near(cx, static_cast<int>(app.backBufferDesc.Height) - 4, {0x1e, 0x16, 0x26}, 16));
     const Rgba top = slide.At(cx, 2);
     EXPECT_GT(top.b, top.r) << "the evening sky is blue at the top";
-    EXPECT_EQ(slides, 3u);
+    EXPECT_EQ(slides, kDemoPictureSlides + std::size(kDemoEffectSlides));
     EXPECT_EQ(music, 1u);
     EXPECT_EQ(firstSecondList, 0u);
     EXPECT_EQ(forestSecondList, 1u);

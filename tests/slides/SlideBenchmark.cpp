@@ -1,11 +1,17 @@
-// Benchmark, not a test (disabled; never part of a CTest run): the frame time of a
-// one-slide Fill document at 1024 x 768 against a bare draw of the same picture as one
-// full-screen textured quad, on the same device, measured side by side in alternating
-// blocks. Run it with
+// Benchmarks, not tests (disabled; never part of a CTest run), each measured side by
+// side on one device at 1024 x 768 in alternating blocks, reporting medians:
+//  - OneSlideFillAgainstABareQuad: the frame time of a one-slide Fill document against a
+//    bare draw of the same picture as one full-screen textured quad;
+//  - FullScreenEffectAgainstPlainSlide: the same slide with one full-screen effect
+//    (DS_WavesFX) over it, drawn onto the frame (mode 0) and over the composed scene
+//    (mode 1), against the slide without it and the bare quad.
+// Run them with
 //   scripts/wine-run build/bin/slides_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*SlideBenchmark*'
 // (one command line).
 #include "slides/SlideTestSupport.h"
+
+#include "effects/fullscreen/WavesEffect.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +29,9 @@ double Now()
     return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
+// The packed waves effect, a resource of this program.
+constexpr uint32_t kWavesEffect = 301;
+
 class SlideBenchmark : public SlideFixture {
 protected:
     // Mean milliseconds per frame of `frame` + Present over one block.
@@ -36,6 +45,54 @@ protected:
         }
         return (Now() - start) / kFramesPerBlock;
     }
+
+    // Medians of `kBlocks` blocks per column, the columns taking turns after one
+    // warm-up block each.
+    template <class Frame>
+    std::vector<double> Medians(const std::vector<Frame>& columns)
+    {
+        std::vector<int> index(columns.size(), 0);
+        std::vector<std::vector<double>> times(columns.size());
+        for (size_t c = 0; c < columns.size(); ++c) Block(columns[c], index[c]);
+        for (int b = 0; b < kBlocks; ++b)
+            for (size_t c = 0; c < columns.size(); ++c) times[c].push_back(Block(columns[c], index[c]));
+        std::vector<double> medians;
+        for (std::vector<double>& t : times) {
+            std::sort(t.begin(), t.end());
+            medians.push_back(t[kBlocks / 2]);
+        }
+        return medians;
+    }
+
+    // Draws the loaded slide's picture as one full-screen textured quad, fixed function.
+    std::function<void(int)> BareFrame(TexturedQuad& bare, ScreenQuad& whole)
+    {
+        InitScreenQuad(whole);
+        SetScreenQuadToBackBuffer(device_.Get(), whole);
+        SetQuadRCTTexture(device_.Get(), bare, Show().Slides()[0]->GetLight()->Picture().texture.Get(), whole);
+        return [this, &bare](int) {
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            device_->BeginScene();
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device_->SetTexture(0, bare.texture.Get());
+            SetStreamRCT(device_.Get(), bare);
+            device_->DrawPrimitive(bare.primitiveType, 0, bare.primitiveCount);
+            device_->EndScene();
+        };
+    }
+
+    // One player frame of the loaded show at frame `i` of 60 per second.
+    std::function<void(int)> PlayerFrame()
+    {
+        return [this](int i) {
+            Show().Update(i / 60.0);
+            device_->BeginScene();
+            Show().Render(false);
+            device_->EndScene();
+        };
+    }
 };
 
 TEST_F(SlideBenchmark, DISABLED_OneSlideFillAgainstABareQuad)
@@ -45,43 +102,50 @@ TEST_F(SlideBenchmark, DISABLED_OneSlideFillAgainstABareQuad)
     recipe.display = 1e6f;  // one slide: never switches anyway
     ASSERT_EQ(Load(WriteDocument({recipe}), kPlacementFill), S_OK);
 
-    // The bare program: the same texture over the whole back buffer, fixed function.
     TexturedQuad bare;
     ScreenQuad whole;
-    InitScreenQuad(whole);
-    SetScreenQuadToBackBuffer(device_.Get(), whole);
-    SetQuadRCTTexture(device_.Get(), bare, Show().Slides()[0]->GetLight()->Picture().texture.Get(), whole);
-    auto bareFrame = [&](int) {
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        device_->BeginScene();
-        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device_->SetTexture(0, bare.texture.Get());
-        SetStreamRCT(device_.Get(), bare);
-        device_->DrawPrimitive(bare.primitiveType, 0, bare.primitiveCount);
-        device_->EndScene();
-    };
-    auto playerFrame = [&](int i) {
-        Show().Update(i / 60.0);
-        device_->BeginScene();
-        Show().Render(false);
-        device_->EndScene();
-    };
-
-    int playerIndex = 0, bareIndex = 0;
-    Block(playerFrame, playerIndex);  // warm-up
-    Block(bareFrame, bareIndex);
-    std::vector<double> player, plain;
-    for (int b = 0; b < kBlocks; ++b) {
-        player.push_back(Block(playerFrame, playerIndex));
-        plain.push_back(Block(bareFrame, bareIndex));
-    }
-    std::sort(player.begin(), player.end());
-    std::sort(plain.begin(), plain.end());
-    const double p = player[kBlocks / 2], q = plain[kBlocks / 2];
+    const std::vector<std::function<void(int)>> columns = {PlayerFrame(), BareFrame(bare, whole)};
+    const std::vector<double> medians = Medians(columns);
+    const double p = medians[0], q = medians[1];
     std::printf("slide benchmark %ux%u: player median_ms=%.3f bare median_ms=%.3f ratio=%.3f\n", kBenchWidth,
                 kBenchHeight, p, q, p / q);
+}
+
+TEST_F(SlideBenchmark, DISABLED_FullScreenEffectAgainstPlainSlide)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    SlideRecipe recipe;
+    recipe.display = 1e6f;
+    // The slide carries one waves object, its effect embedded under the object's link.
+    const std::vector<uint8_t> document = WriteDocument({recipe}, [](DS_SlideShow_Light& show) {
+        auto waves = std::make_unique<DS_WavesFX>();
+        const ResourceBytes packed = FindModuleResource(nullptr, L"FXO", kWavesEffect);
+        ResourceRecord record(static_cast<uint32_t>(waves->effectLink.Stamp()), waves->effectLink.GetPath());
+        record.SetData(packed.data, static_cast<uint32_t>(packed.size));
+        g_docResManager->RecordRawData(record);
+        show.Slides()[0]->AddDocumentObject(std::move(waves));
+    });
+    ASSERT_EQ(Load(document, kPlacementFill), S_OK);
+    DS_ABObj& object = *Show().Slides()[0]->Objects().at(0);
+    auto& waves = static_cast<DS_FX_Constructor&>(object.Constructor());
+    ASSERT_TRUE(waves.Effect()) << "the document embeds the effect";
+
+    // One show, three settings of its effect object, switched before each block's frames.
+    auto withEffect = [&](bool enabled, int mode) {
+        return [&, enabled, mode, frame = PlayerFrame()](int i) {
+            object.SetEnabled(enabled);
+            waves.mode.value = mode;
+            frame(i);
+        };
+    };
+    TexturedQuad bare;
+    ScreenQuad whole;
+    const std::vector<std::function<void(int)>> columns = {withEffect(false, 0), withEffect(true, 0),
+                                                           withEffect(true, 1), BareFrame(bare, whole)};
+    const std::vector<double> m = Medians(columns);
+    std::printf("effect benchmark %ux%u: plain median_ms=%.3f waves_mode0 median_ms=%.3f waves_mode1 median_ms=%.3f "
+                "bare median_ms=%.3f mode0/plain=%.3f mode1/plain=%.3f mode0/bare=%.3f mode1/bare=%.3f\n",
+                kBenchWidth, kBenchHeight, m[0], m[1], m[2], m[3], m[1] / m[0], m[2] / m[0], m[1] / m[3], m[2] / m[3]);
 }
 
 }  // namespace

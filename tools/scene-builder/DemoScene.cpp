@@ -1,8 +1,15 @@
 #include "DemoScene.h"
 
 #include "audio/WavSound.h"
+#include "common/ComHolder.h"
+#include "common/NumericGuards.h"
 #include "document/Records.h"
+#include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/WavesEffect.h"
 #include "render/Light2D.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -120,6 +127,143 @@ void AddMusic(DS_SlideShow_Light& show)
     show.AddAudioFile(std::move(music));
 }
 
+// [effect slides] -------------------------------------------------------------
+// Each effect slide is a still picture with one full-screen effect object over it. The
+// effect's compiled bytes are embedded under the object's default link ("common_res.dll",
+// id), so the link resolves to the document's copy: no such module ships.
+
+// The packed effect `name` of the effects folder, kept as the raw data of its link; the
+// link's writer then stores it in the document's linked-files table.
+bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name,
+                 const DS_FX_Constructor& object)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(content.effectsDir + L"\\" + name + L".fxo", bytes)) return false;
+    const FileLinkKey key = object.effectLink.Key();
+    ResourceRecord record(static_cast<uint32_t>(key.stamp), key.path);
+    record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    manager.RecordRawData(record);
+    return true;
+}
+
+// A mask's opacity at picture fractions (u, v), 0..1.
+using MaskShape = float (*)(float u, float v);
+
+// A white mask whose alpha follows `shape`; the object's writer resamples it and stores
+// it in the document under the object's mask key. Null when the device refuses it.
+ComHolder<IDirect3DTexture9> MakeMask(IDirect3DDevice9* device, MaskShape shape)
+{
+    constexpr UINT kSide = 128;
+    ComHolder<IDirect3DTexture9> mask;
+    if (FAILED(device->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, mask.Receive(), nullptr)))
+        return mask;
+    D3DLOCKED_RECT locked;
+    if (FAILED(mask->LockRect(0, &locked, nullptr, 0))) return ComHolder<IDirect3DTexture9>();
+    for (UINT y = 0; y < kSide; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * static_cast<size_t>(locked.Pitch));
+        for (UINT x = 0; x < kSide; ++x) {
+            const uint32_t alpha = UnitToByte(shape((x + 0.5f) / kSide, (y + 0.5f) / kSide));
+            row[x] = alpha << 24 | 0xFFFFFFu;
+        }
+    }
+    mask->UnlockRect(0);
+    return mask;
+}
+
+float Ramp(float from, float to, float x) { return std::clamp((x - from) / (to - from), 0.0f, 1.0f); }
+
+// Opaque near the centre (cx, cy), fading out at `radius`; distances in picture heights.
+float Glow(float u, float v, float aspect, float cx, float cy, float radius)
+{
+    const float dx = (u - cx) * aspect, dy = v - cy;
+    const float fade = 1.0f - Ramp(0.0f, radius, std::sqrt(dx * dx + dy * dy));
+    return fade * fade;
+}
+
+struct EffectSlide {
+    const wchar_t* picture;
+    const wchar_t* effectFile;  // the packed effect's name in the effects folder
+    const wchar_t* objectName;
+    MaskShape mask;
+};
+
+// A still slide of the recipe's picture with `effect` over it, through the recipe's mask.
+bool AddEffectSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
+                    const EffectSlide& recipe, std::unique_ptr<DS_FX_Constructor> effect)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, recipe.picture, light->imageLink)) return false;
+    if (!EmbedEffect(content, manager, recipe.effectFile, *effect)) return false;
+    effect->name = recipe.objectName;
+    effect->SetMaskTexture(MakeMask(manager.Device(), recipe.mask).Get());
+    auto slide = std::make_unique<DS_SlideContainer>();
+    slide->fadeIn.value = 1.0f;
+    slide->display.value = 7.0f;
+    slide->fadeOut.value = 1.0f;
+    slide->SetLight(std::move(light));
+    slide->AddDocumentObject(std::move(effect));
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// Dusk over a lake: below the ridge line the picture mirrors itself about it. The y
+// flag plus a shift of (2h - 1) picture heights mirrors about height h.
+bool AddReflectionSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    constexpr float kHorizon = 0.72f;  // of the dusk picture's 768 rows
+    auto copy = std::make_unique<DS_BackgroundCopy>();
+    copy->yFlag.value = 1;
+    copy->shift.extra2.value = static_cast<int>(std::lround((2 * kHorizon - 1) * 768));
+    // Still water: a faint fade with depth below a soft shore line.
+    const MaskShape water = [](float, float v) {
+        return Ramp(kHorizon, kHorizon + 0.015f, v) * (0.9f - 0.3f * Ramp(kHorizon, 1.0f, v));
+    };
+    return AddEffectSlide(content, manager, show, {L"dusk.jpg", L"background_copy", L"Lake reflection", water},
+                          std::move(copy));
+}
+
+// The night sea ripples: horizontal crests run down the water and sway the moon path.
+// Composed off-screen (mode 1): the waves read everything drawn below them.
+bool AddWavesSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto waves = std::make_unique<DS_WavesFX>();
+    waves->mode.value = 1;
+    waves->speed.SetValue(60, nullptr);
+    waves->amplitude.SetValue(20, nullptr);   // 0.005 of the picture
+    waves->waveLength.SetValue(24, nullptr);  // crests about 0.08 picture heights apart
+    waves->angle.value = 90;
+    waves->UpdateVectors();
+    const MaskShape sea = [](float, float v) { return Ramp(0.5f, 0.62f, v); };
+    return AddEffectSlide(content, manager, show, {L"night-sea.png", L"waves", L"Sea ripples", sea}, std::move(waves));
+}
+
+// Sunlight breaking into the clearing: a soft pool of light that swells and fades.
+bool AddSunlightSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto sun = std::make_unique<DS_LightFX>();
+    sun->speed.SetValue(12, nullptr);  // a pulse about every 2.6 s
+    sun->strength.SetValue(90, nullptr);
+    const MaskShape pool = [](float u, float v) { return Glow(u, v, 4.0f / 3.0f, 0.45f, 0.4f, 0.75f); };
+    return AddEffectSlide(content, manager, show, {L"clearing.jpg", L"light", L"Sunlight", pool}, std::move(sun));
+}
+
+// A warm halo round the moon, screened over the composed slide and slowly pulsing.
+bool AddMoonHaloSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto halo = std::make_unique<DS_LightFX_II>();
+    halo->mode.value = 1;
+    halo->speed.SetValue(10, nullptr);  // a pulse about every 3 s
+    halo->strength.SetValue(85, nullptr);
+    halo->flickerMode.value = 1;        // smooth pulse
+    halo->blendMode.value = 1;          // screen
+    halo->colour.value = 0x0050AAFFul;  // R ff, G aa, B 50: amber
+    const MaskShape round = [](float u, float v) {
+        return Glow(u, v, 16.0f / 9.0f, 900.0f / 1280.0f, 180.0f / 720.0f, 0.55f);
+    };
+    return AddEffectSlide(content, manager, show, {L"night-sea.png", L"light", L"Moon halo", round}, std::move(halo));
+}
+
+// [picture slides] ------------------------------------------------------------
 struct PictureSlide {
     const wchar_t* picture;
     int cameraMode;  // 0 still, 1 random pan
@@ -155,6 +299,10 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     };
     for (const PictureSlide& slide : slides)
         if (!AddPictureSlide(content, manager, show, slide)) return false;
+    // One slide per registered full-screen effect.
+    if (!AddReflectionSlide(content, manager, show) || !AddWavesSlide(content, manager, show) ||
+        !AddSunlightSlide(content, manager, show) || !AddMoonHaloSlide(content, manager, show))
+        return false;
     AddMusic(show);
     return true;
 }

@@ -12,6 +12,7 @@
 
 struct DemoContent {
     std::wstring picturesDir;  // the pictures made by content/pictures/make-pictures.sh
+    std::wstring effectsDir;   // the packed effects (<name>.fxo) of content/effects
 };
 
 // Fills `show` with the demo's slides; every file a slide links is registered with
