@@ -2,6 +2,8 @@
 // StepObjectTime of the object, for a WAV object, a playing MP3 object polling its
 // graph, and an MP3 object whose graph cannot be built. Prints mean and worst frame in
 // microseconds over a fixed number of frames, frames about 5 ms apart with messages pumped between them.
+// The whole-slide frame time with and without an MP3 object is measured by the slide
+// benchmark in tests/slides/Mp3SlideBenchmark.cpp.
 #include "AudioTestSupport.h"
 
 #include "audio/DirectSoundOutput.h"

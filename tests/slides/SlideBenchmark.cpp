@@ -5,10 +5,12 @@
 //  - FullScreenEffectAgainstPlainSlide: the same slide with one full-screen effect
 //    (DS_WavesFX) over it, drawn onto the frame (mode 0) and over the composed scene
 //    (mode 1), against the slide without it and the bare quad.
+// (The MP3 slide benchmark is in Mp3SlideBenchmark.cpp.)
 // Run them with
 //   scripts/wine-run build/bin/slides_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*SlideBenchmark*'
 // (one command line).
+#include "slides/BenchmarkTiming.h"
 #include "slides/SlideTestSupport.h"
 
 #include "effects/fullscreen/WavesEffect.h"
@@ -21,14 +23,6 @@ namespace {
 constexpr UINT kBenchWidth = 1024, kBenchHeight = 768;
 constexpr int kBlocks = 6, kFramesPerBlock = 200;
 
-double Now()
-{
-    LARGE_INTEGER t, f;
-    QueryPerformanceCounter(&t);
-    QueryPerformanceFrequency(&f);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
 // The packed waves effect, a resource of this program.
 constexpr uint32_t kWavesEffect = 301;
 
@@ -38,12 +32,12 @@ protected:
     template <class Frame>
     double Block(Frame frame, int& index)
     {
-        const double start = Now();
+        const double start = NowMs();
         for (int i = 0; i < kFramesPerBlock; ++i, ++index) {
             frame(index);
             device_->Present(nullptr, nullptr, nullptr, nullptr);
         }
-        return (Now() - start) / kFramesPerBlock;
+        return (NowMs() - start) / kFramesPerBlock;
     }
 
     // Medians of `kBlocks` blocks per column, the columns taking turns after one
@@ -57,10 +51,7 @@ protected:
         for (int b = 0; b < kBlocks; ++b)
             for (size_t c = 0; c < columns.size(); ++c) times[c].push_back(Block(columns[c], index[c]));
         std::vector<double> medians;
-        for (std::vector<double>& t : times) {
-            std::sort(t.begin(), t.end());
-            medians.push_back(t[kBlocks / 2]);
-        }
+        for (const std::vector<double>& t : times) medians.push_back(Median(t));
         return medians;
     }
 
