@@ -16,6 +16,10 @@ constexpr uint32_t kStateIndexLimit = 1024;
 constexpr int kMaxTypeDepth = 8;
 constexpr uint32_t kMaxElements = 65536;
 constexpr uint32_t kMaxStructMembers = 4096;
+// Typedefs, values and elements the walk may visit per byte of the file: records can
+// point at one another, so a few hostile bytes could otherwise make it quadratic or
+// worse. A real effect visits each once.
+constexpr uint64_t kVisitsPerByte = 8;
 
 enum ParamClass : uint32_t { kScalar, kVector, kMatrixRows, kMatrixColumns, kObject, kStruct };
 enum ParamType : uint32_t {
@@ -47,6 +51,7 @@ public:
         if (!file_.Dword(0, tag) || tag != kEffectTag || !file_.Dword(4, dataSize) || !file_.Fits(8, dataSize))
             return false;
         data_ = ByteView(file_.At(8), dataSize);
+        budget_ = kVisitsPerByte * file_.Size() + 4096;
         cursor_ = 8 + uint64_t{dataSize};
         uint32_t parameterCount = 0, techniqueCount = 0, shaderCount = 0;
         if (!Next(parameterCount) || !Next(techniqueCount) || !Next(shaderCount) || !Next(objectCount_)) return false;
@@ -152,9 +157,12 @@ private:
                 !NextData(size, bytes))
                 return false;
             const uint32_t* stateType = ResourceState(technique, pass, element, state);
-            if (!stateType || kind > 2) return false;
+            // Kind 1 names a parameter; kind 0 on a shader state is its bytecode. Kind 0 on
+            // any other state and kind 2 are preshader expressions, which cannot be checked.
+            if (!stateType) return false;
             if (kind == 1 && (size == 0 || bytes[size - 1] != 0)) return false;
-            if (kind == 0 && IsShader(*stateType) && size != 0 && !IsWellFormedShader(bytes, size)) return false;
+            if (kind == 0 && (!IsShader(*stateType) || (size != 0 && !IsWellFormedShader(bytes, size)))) return false;
+            if (kind > 1) return false;
         }
         return true;
     }
@@ -189,12 +197,19 @@ private:
         return data_.Fits(uint64_t{offset} + 4, length) && *data_.At(uint64_t{offset} + 4 + length - 1) == 0;
     }
 
+    bool Spend() const
+    {
+        if (budget_ == 0) return false;
+        --budget_;
+        return true;
+    }
+
     // A typedef; parameters, annotations and struct members must be named (the loader
     // compares their names without checking for none), state typedefs need not.
     bool Typedef(uint32_t offset, int depth, TypeDesc& type, bool named = true) const
     {
         uint32_t name = 0, semantic = 0;
-        if (depth > kMaxTypeDepth || !data_.Dword(offset, type.type) || !data_.Dword(offset + 4, type.cls) ||
+        if (!Spend() || depth > kMaxTypeDepth || !data_.Dword(offset, type.type) || !data_.Dword(offset + 4, type.cls) ||
             !data_.Dword(offset + 8, name) || !data_.Dword(offset + 12, semantic) ||
             !data_.Dword(offset + 16, type.elements))
             return false;
@@ -210,7 +225,7 @@ private:
         if (type.cls == kObject) return type.type >= kString && type.type <= kVertexShader;
         if (type.cls != kStruct) return false;
         uint32_t members = 0;
-        if (!data_.Dword(offset + 20, members) || members > kMaxStructMembers) return false;
+        if (!data_.Dword(offset + 20, members) || members == 0 || members > kMaxStructMembers) return false;
         uint64_t memberOffset = uint64_t{offset} + 24;
         for (uint32_t i = 0; i < members; ++i) {
             TypeDesc& member = type.members.emplace_back();
@@ -251,6 +266,7 @@ private:
                 if (!data_.Dword(offset + used, states) || !data_.Fits(offset + used + 4, uint64_t{states} * 16))
                     return false;
                 for (uint32_t s = 0; s < states; ++s) {
+                    if (!Spend()) return false;
                     const uint64_t record = offset + used + 4 + uint64_t{s} * 16;
                     uint32_t id = 0, index = 0, typeOffset = 0, valueOffset = 0, stateType = 0;
                     data_.Dword(record, id);
@@ -266,15 +282,18 @@ private:
         } else if (type.cls == kObject) {
             used = elements * 4;
             for (uint64_t e = 0; e < elements; ++e) {
+                // Each id is owned by one value: the loader keeps the last owner it
+                // reads, and a second owner could swap a checked shader for one unchecked.
                 uint32_t id = 0;
-                if (!data_.Dword(offset + e * 4, id) || id >= objectCount_) return false;
+                if (!Spend() || !data_.Dword(offset + e * 4, id) || id >= objectCount_ || objectTypes_[id] != kVoid)
+                    return false;
                 objectTypes_[id] = type.type;
             }
         } else {
             for (uint64_t e = 0; e < elements; ++e) {
                 for (const TypeDesc& member : type.members) {
                     uint64_t memberSize = 0;
-                    if (depth > kMaxTypeDepth || !Value(member, offset + used, depth + 1, nullptr, &memberSize))
+                    if (!Spend() || depth > kMaxTypeDepth || !Value(member, offset + used, depth + 1, nullptr, &memberSize))
                         return false;
                     used += memberSize;
                 }
@@ -299,6 +318,7 @@ private:
     ByteView data_;
     uint64_t cursor_ = 0;
     uint32_t objectCount_ = 0;
+    mutable uint64_t budget_ = 0;
     std::vector<uint32_t> objectTypes_;           // the type of the value owning each id
     std::vector<std::vector<StateTypes>> parameters_;  // sampler states per element, per parameter
     std::vector<std::vector<StateTypes>> techniques_;  // state types per pass, per technique

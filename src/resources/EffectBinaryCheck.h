@@ -12,15 +12,16 @@
 // - the structured area read in sequence: parameters, annotations, techniques and
 //   passes with their states (state ids inside the loader's table), blobs and resource
 //   records, every record inside the file;
-// - object ids below the header's object count;
-// - resource records naming a technique, pass, sampler parameter and state that exist;
-//   a parameter name (kind 1) NUL-terminated;
-// - shader bytecode (pass shaders and shader blobs): a vs/ps version token, comments
-//   and (from shader model 2 on) instructions whose lengths stay inside, an end token,
-//   and a constant table ("CTAB") whose entries, type records and strings lie inside
-//   its comment and whose registers exist.
-// What the check cannot see (the meaning of instructions, preshader expressions) is
-// left to D3DX; a structure D3DX would reject anyway may pass.
+// - object ids below the header's object count, each owned by one value;
+// - resource records naming a technique, pass, sampler parameter and state that exist:
+//   a parameter name (kind 1) NUL-terminated, or a shader state's bytecode (kind 0);
+//   preshader expressions (kind 0 on other states, kind 2) are refused, since nothing
+//   can check them;
+// - shader bytecode (pass shaders and shader blobs) as ShaderBytecodeCheck.h says;
+// - a bounded walk: records may point at one another, so the walk visits at most a few
+//   typedefs, values and elements per byte of the file.
+// What the check cannot see (the meaning of instructions) is left to D3DX; a structure
+// D3DX would reject anyway may pass.
 #pragma once
 
 #include <cstddef>

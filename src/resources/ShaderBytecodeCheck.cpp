@@ -11,6 +11,11 @@ constexpr uint32_t kEndToken = 0x0000FFFF;
 constexpr uint32_t kCommentOpcode = 0xFFFE;
 constexpr uint32_t kPhaseOpcode = 0xFFFD;
 constexpr uint32_t kCtabTag = 0x42415443;  // 'CTAB'
+constexpr uint32_t kPreshaderTag = 0x53455250;  // 'PRES': an expression program D3DX runs
+constexpr uint64_t kMaxConstantBytes = 1u << 20;
+// Type records the constant table's walk may visit per byte: members can share one
+// record, so nesting would otherwise grow exponentially.
+constexpr uint64_t kTypeVisitsPerByte = 4;
 constexpr uint32_t kCtabHeaderSize = 28;
 constexpr uint32_t kRelativeAddress = 1u << 13;  // on an operand: an address token follows (model 2 on)
 constexpr uint32_t kPredicated = 1u << 28;       // on an instruction: a predicate operand follows
@@ -83,10 +88,13 @@ bool OperandsOf(uint32_t opcode, const ShaderVersion& version, Operands& out)
 }
 
 // [constant table] -------------------------------------------------------------------
-bool CtabType(const ByteView& ctab, uint32_t offset, int depth, uint64_t& bytes)
+// A type record and the bytes of its default value (at most kMaxConstantBytes).
+bool CtabType(const ByteView& ctab, uint32_t offset, int depth, uint64_t& budget, uint64_t& bytes)
 {
     uint16_t cls = 0, type = 0, rows = 0, columns = 0, elements = 0, members = 0;
     uint32_t memberInfo = 0;
+    if (budget == 0) return false;
+    --budget;
     if (depth > kMaxTypeDepth || !ctab.Word(offset, cls) || !ctab.Word(offset + 2, type) ||
         !ctab.Word(offset + 4, rows) || !ctab.Word(offset + 6, columns) || !ctab.Word(offset + 8, elements) ||
         !ctab.Word(offset + 10, members) || !ctab.Dword(offset + 12, memberInfo))
@@ -103,12 +111,13 @@ bool CtabType(const ByteView& ctab, uint32_t offset, int depth, uint64_t& bytes)
         uint32_t name = 0, typeInfo = 0;
         uint64_t size = 0;
         if (!ctab.Dword(memberInfo + i * 8, name) || !ctab.Dword(memberInfo + i * 8 + 4, typeInfo) ||
-            !ctab.CString(name) || !CtabType(ctab, typeInfo, depth + 1, size))
+            !ctab.CString(name) || !CtabType(ctab, typeInfo, depth + 1, budget, size))
             return false;
         memberBytes += size;
+        if (memberBytes > kMaxConstantBytes) return false;
     }
     bytes = count * memberBytes;
-    return true;
+    return bytes <= kMaxConstantBytes;
 }
 
 // A table whose header size is not 28 is ignored by D3DX, so it passes as it is.
@@ -121,6 +130,7 @@ bool Ctab(const ByteView& ctab)
         return false;
     if ((creator != 0 && !ctab.CString(creator)) || (target != 0 && !ctab.CString(target))) return false;
     if (!ctab.Fits(info, uint64_t{constants} * 20)) return false;
+    uint64_t budget = kTypeVisitsPerByte * ctab.Size() + 64;
     for (uint32_t i = 0; i < constants; ++i) {
         const uint64_t entry = info + uint64_t{i} * 20;
         uint32_t name = 0, typeInfo = 0, defaultValue = 0;
@@ -130,7 +140,7 @@ bool Ctab(const ByteView& ctab)
             !ctab.Word(entry + 8, count) || !ctab.Dword(entry + 12, typeInfo) || !ctab.Dword(entry + 16, defaultValue))
             return false;
         if (!ctab.CString(name) || set > 3 || uint32_t{index} + count > kRegisterLimits[set]) return false;
-        if (!CtabType(ctab, typeInfo, 0, bytes)) return false;
+        if (!CtabType(ctab, typeInfo, 0, budget, bytes)) return false;
         if (defaultValue != 0 && !ctab.Fits(defaultValue, bytes)) return false;
     }
     return true;
@@ -150,7 +160,8 @@ uint64_t CommentWalk(const ByteView& code, uint64_t tokens)
         const uint64_t length = CommentLength(token);
         if (i + length >= tokens) return 0;
         uint32_t tag = 0;
-        if (!tableSeen && length >= 1 && code.Dword((i + 1) * 4, tag) && tag == kCtabTag) {
+        if (length >= 1 && code.Dword((i + 1) * 4, tag) && tag == kPreshaderTag) return 0;
+        if (!tableSeen && length >= 1 && tag == kCtabTag) {
             tableSeen = true;
             if (!Ctab(ByteView(code.At((i + 2) * 4), static_cast<size_t>((length - 1) * 4)))) return 0;
         }

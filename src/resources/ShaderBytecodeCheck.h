@@ -10,8 +10,9 @@
 //   relative-address and predicate tokens) stay inside the bytes and, from shader model
 //   2 on, match the instruction's length field;
 // - every comment inside the bytes, and the constant table D3DX finds ("CTAB") with
-//   its entries, type records, strings and default values inside its comment and its
-//   registers within their register sets.
+//   its entries, type records (a bounded walk: members may share records), strings and
+//   default values inside its comment and its registers within their register sets;
+// - no preshader ("PRES" comment): an expression program nothing here can check.
 #pragma once
 
 #include <cstdint>

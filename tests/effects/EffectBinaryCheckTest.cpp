@@ -5,6 +5,7 @@
 #include "EffectSceneFixture.h"
 
 #include "resources/EffectBinaryCheck.h"
+#include "resources/ShaderBytecodeCheck.h"
 
 #include <cstring>
 #include <random>
@@ -22,6 +23,26 @@ uint32_t DwordAt(const std::vector<uint8_t>& bytes, size_t at)
     return v;
 }
 void SetDword(std::vector<uint8_t>& bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+
+// The index of the first parameter record (16 bytes: these effects carry no
+// annotations) whose typedef has `type`, and the record's file offset.
+size_t ParameterOfType(const std::vector<uint8_t>& b, size_t structured, uint32_t type, size_t after = 0)
+{
+    for (size_t record = structured + 16; record + 16 <= b.size(); record += 16)
+        if (record > after && DwordAt(b, 8 + DwordAt(b, record)) == type) return record;
+    ADD_FAILURE() << "no parameter of type " << type;
+    return structured + 16;
+}
+
+// The file offset of the last pixel shader's version token (the one its constant
+// table's comment follows).
+size_t LastShader(const std::vector<uint8_t>& b)
+{
+    for (size_t at = b.size() - 12; at > 8; at -= 4)
+        if (DwordAt(b, at) == 0xFFFF0200 && DwordAt(b, at + 8) == 0x42415443) return at;
+    ADD_FAILURE() << "no pixel shader";
+    return 32;
+}
 
 // Where `text` first occurs in `bytes` (the test fails when it does not).
 size_t Find(const std::vector<uint8_t>& bytes, const std::string& text)
@@ -67,26 +88,22 @@ TEST(EffectBinaryCheckTest, CorruptionsThatLeadOutsideTheBytesAreRefused)
         {"a register beyond its set", [&](auto& b) { b[ctab + 4 + ctabInfo + 6] = 0xFF; }},
         {"a sampler state holding the sampler itself",
          [&](auto& b) {
-             // Parameter records are 16 bytes here (no annotations); the first sampler's
-             // value starts with its state count, then its state records.
-             for (size_t record = structured + 16;; record += 16) {
-                 const uint32_t type = DwordAt(b, record), value = DwordAt(b, record + 4);
-                 if (DwordAt(b, 8 + type) != 12 /* sampler2D */) continue;
-                 SetDword(b, 8 + value + 4 + 8, type);
-                 SetDword(b, 8 + value + 4 + 12, value);
-                 break;
-             }
+             // A sampler's value: its state count, then its state records.
+             const size_t record = ParameterOfType(b, structured, 12 /* sampler2D */);
+             const uint32_t type = DwordAt(b, record), value = DwordAt(b, record + 4);
+             SetDword(b, 8 + value + 4 + 8, type);
+             SetDword(b, 8 + value + 4 + 12, value);
          }},
-        {"a resource for a technique that does not exist",
+        {"an object id owned by two textures",
          [&](auto& b) {
-             // The last resource record holds the last pixel shader: its header lies
-             // 24 bytes before the shader's version token.
-             for (size_t at = b.size() - 4; at > structured; at -= 4)
-                 if (DwordAt(b, at) == 0xFFFF0200) {
-                     SetDword(b, at - 24, 99);
-                     break;
-                 }
+             const size_t first = ParameterOfType(b, structured, 5 /* texture */);
+             const size_t second = ParameterOfType(b, structured, 5, first);
+             SetDword(b, 8 + DwordAt(b, second + 4), DwordAt(b, 8 + DwordAt(b, first + 4)));
          }},
+        // The last resource record holds the last pixel shader: its header (technique,
+        // pass, element, state, kind, size) lies just before the shader's version token.
+        {"a resource for a technique that does not exist", [&](auto& b) { SetDword(b, LastShader(b) - 24, 99); }},
+        {"a preshader expression (resource kind 2)", [&](auto& b) { SetDword(b, LastShader(b) - 8, 2); }},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = valid;
@@ -96,6 +113,33 @@ TEST(EffectBinaryCheckTest, CorruptionsThatLeadOutsideTheBytesAreRefused)
     }
     for (size_t length = 0; length < valid.size(); ++length)
         ASSERT_FALSE(IsWellFormedEffect(valid.data(), length)) << "cut at " << length;
+}
+
+// Records that share what they point at must not make the walks explode: nested
+// empty structs (2^48 visits unchecked) and a constant table whose struct members all
+// share one type record, nine levels deep (16^9 visits).
+TEST(EffectBinaryCheckTest, SharedRecordsAreWalkedInBoundedTime)
+{
+    std::vector<uint32_t> effect{0xFEFF0901, 0, /* data */ 0, 2, 'p'};
+    for (int level = 0; level < 4; ++level)  // struct, 65,536 elements, one member inline
+        effect.insert(effect.end(), {0, 5, 4, 0, 0x10000, level < 3 ? 1u : 0u});
+    effect[1] = uint32_t((effect.size() - 2) * 4);
+    effect.insert(effect.end(), {1, 0, 0, 0, /* parameter */ 12, 0, 0, 0, /* blobs, resources */ 0, 0});
+    EXPECT_FALSE(IsWellFormedEffect(reinterpret_cast<const uint8_t*>(effect.data()), effect.size() * 4));
+
+    std::vector<uint32_t> table{28, 0, 0xFFFF0200, 1, 28, 0, 0};  // header
+    const uint32_t typesAt = 48, membersAt = typesAt + 10 * 16, nameAt = membersAt + 9 * 16 * 8;
+    table.insert(table.end(), {nameAt, 2 | 1u << 16, 1, typesAt + 9 * 16, 0});  // "c", float4 c0, level 9
+    table.insert(table.end(), {0x00030000, 0x00010001, 0x00000001, 0});        // level 0: a float
+    for (uint32_t level = 1; level <= 9; ++level)  // a struct of 16 members, all of the level below
+        table.insert(table.end(), {0x00000005, 0, 0x00100001, membersAt + (level - 1) * 128});
+    for (uint32_t level = 1; level <= 9; ++level)
+        for (int m = 0; m < 16; ++m) table.insert(table.end(), {nameAt, typesAt + (level - 1) * 16});
+    table.push_back('c');
+    std::vector<uint32_t> shader{0xFFFF0200, 0xFFFE | uint32_t(table.size() + 1) << 16, 0x42415443};
+    shader.insert(shader.end(), table.begin(), table.end());
+    shader.push_back(0x0000FFFF);
+    EXPECT_FALSE(IsWellFormedShader(reinterpret_cast<const uint8_t*>(shader.data()), shader.size() * 4));
 }
 
 // Effects that pass after random edits go to D3DX, on a real device: it may refuse

@@ -203,7 +203,8 @@ TEST_F(EffectDrawTest, UnderwaterWobblesTheWholeSceneOpaque)
 }
 
 // [shared steps] ---------------------------------------------------------------------
-// A test effect: "Main" paints green, "MainFX" red; both opaque.
+// A test effect: "Main" paints its texture coordinates (u red, v green, blue 1),
+// "MainFX" red; both opaque.
 constexpr int32_t kTestGridLink = 500;
 const char kTestGridEffect[] = R"(
 float4 Scale = 0, 0, 0, 0
@@ -213,13 +214,16 @@ sampler MaskSampler = Mask
 end
 sampler BackgroundSampler = Background
 end
-const Green = 0, 1, 0, 1
+const Blue = 0, 0, 1, 1
 const Red = 1, 0, 0, 1
 technique Main
     pass P0
         pixelshader
             ps_2_0
-            mov oC0, $Green
+            dcl t0.xy
+            mov r0, $Blue
+            mov r0.xy, t0
+            mov oC0, r0
         end
     end
 end
@@ -282,9 +286,10 @@ TEST_F(EffectDrawTest, SharedStepsDrawTheGridOrTheWholeScreenByMode)
     Play(WithTestEffect(), List(leftHalf(0)));
     EXPECT_EQ(Brush(0).Effect().Grid().vertexCount, 9u);
     EXPECT_EQ(Brush(0).Effect().Grid().triangleCount, 8u);
+    // The grid's texture coordinates are picture fractions: (x / width, y / height).
     PixelProbe grid = ProbeBackBuffer();
-    EXPECT_TRUE(grid.Near(32, 128, kGreen)) << "the grid: Main";
-    EXPECT_TRUE(grid.Near(100, 40, kGreen));
+    EXPECT_TRUE(grid.Near(32, 128, Rgba{32, 128, 255}, 3)) << "the grid: Main";
+    EXPECT_TRUE(grid.Near(100, 40, Rgba{100, 40, 255}, 3));
     EXPECT_TRUE(grid.Near(224, 128, kWhite)) << "the picture outside the quad";
     EXPECT_FALSE(Brush(0).NeedsBackground());
 

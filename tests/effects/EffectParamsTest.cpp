@@ -6,6 +6,7 @@
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/UnderwaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "params/SceneRandom.h"
 #include "support/ByteBuilder.h"
 
 #include <d3dx9tex.h>
@@ -82,29 +83,42 @@ TEST_F(EffectParamsTest, AnInvisibleWaveHasNoAmplitude)
 
 TEST_F(EffectParamsTest, LightMultiplierFollowsTheFlickerMode)
 {
-    // At clock 0 the smooth pulse is half way: 0.4 x 0.5; on/off is then off.
+    // At clock 0 the smooth pulse is half way: 0.4 x 0.5; on/off is then off; noise
+    // from 2 on. An invisible light gives nothing.
+    const float noise = static_cast<float>((FractalNoise1D(0.0, 75.0, 0.5, 2) + 1.0) * 0.5);
     const struct {
         int mode;
+        bool visible;
         float multiplier;
-    } cases[] = {{0, 0.2f}, {-3, 0.2f}, {1, 0.0f}};
+    } cases[] = {{0, true, 0.2f}, {-3, true, 0.2f}, {1, true, 0.0f}, {2, true, 0.4f * noise}, {0, false, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        Play({256, 256}, One(MakeEffect<DS_LightFX>([&](auto& e) { e.flickerMode.value = c.mode; })));
+        Play({256, 256}, One(MakeEffect<DS_LightFX>([&](auto& e) {
+                 e.flickerMode.value = c.mode;
+                 e.TimeLine().mode.value = c.visible ? 0 : 2;  // a schedule without windows: invisible
+             })));
         EXPECT_NEAR(Floats(EffectOf(0), "multiplier", 1)[0], c.multiplier, 1e-6f);
     }
 }
 
 TEST_F(EffectParamsTest, ColouredLightSetsItsColourAndStrength)
 {
-    for (int flicker : {0, 7}) {  // both steady
+    // At clock 0: steady (0, 7) full light; the pulse (1) half; on/off (2) off; noise (3).
+    const float noise = static_cast<float>((FractalNoise1D(0.0, 75.0, 0.5, 2) + 1.0) * 0.5);
+    const struct {
+        int flicker;
+        float light;
+    } cases[] = {{0, 1.0f}, {7, 1.0f}, {1, 0.5f}, {2, 0.0f}, {3, noise}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flicker);
         Play({256, 256}, One(MakeEffect<DS_LightFX_II>([&](auto& e) {
-                 e.flickerMode.value = flicker;
+                 e.flickerMode.value = c.flicker;
                  e.blendMode.value = 1;
                  e.strength.SetValue(50, nullptr);
                  e.colour.value = 0x00336699;
              })));
         ID3DXEffect* effect = EffectOf(0);
-        EXPECT_TRUE(AllNear(Floats(effect, "BlendColor", 4), std::vector<float>{0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f, 0.5f}, 1e-6f));
+        EXPECT_TRUE(AllNear(Floats(effect, "BlendColor", 4), std::vector<float>{0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f, 0.5f * c.light}, 1e-6f));
         D3DXHANDLE screen = effect->GetTechniqueByName("Blend_Screen");
         EXPECT_EQ(effect->GetCurrentTechnique(), screen);
         // Only the blend inputs are set: "Scale" keeps the compiled default.
@@ -163,6 +177,31 @@ TEST_F(EffectParamsTest, EveryClassReadsBackWhatItWrote)
     read.ReadFields(reader.archive, ReadClassHeader(reader.archive));
     EXPECT_EQ(read.waveLength.Result(), underwater.waveLength.Result());
     EXPECT_EQ(Written(read), Written(underwater));
+    // The embedding light copies it onto its member.
+    DS_UnderwaterFX member;
+    member = read;
+    EXPECT_EQ(Written(member), Written(underwater));
+}
+
+TEST_F(EffectParamsTest, TheEffectsAreaAndMaskKey)
+{
+    DS_BackgroundCopy copy;
+    copy.quad.SetCentred(D3DXVECTOR3(200, 150, 0), 200, 200);  // (100, 50) to (300, 250)
+    std::vector<ScreenRegion> regions;
+    EXPECT_FALSE(copy.AddScreenRegions(regions));
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_TRUE(AllNear({regions[0].x, regions[0].y, regions[0].width, regions[0].height}, {100, 50, 200, 200}, 0));
+
+    copy.maskKey.name = L"mask";
+    copy.maskKey.flag = false;
+    ComHolder<IDirect3DTexture9> mask = SolidTexture(0xFFFFFFFF);
+    copy.SetMaskTexture(mask.Get());
+    const GUID before = copy.maskKey.guid;
+    copy.ResetMaskKey();
+    EXPECT_EQ(copy.MaskTexture(), nullptr);
+    EXPECT_NE(copy.maskKey.guid, before);
+    EXPECT_TRUE(copy.maskKey.name.empty());
+    EXPECT_TRUE(copy.maskKey.flag);
 }
 
 TEST_F(EffectParamsTest, ReadWavesDeriveTheirDirection)
@@ -179,14 +218,15 @@ TEST_F(EffectParamsTest, ReadWavesDeriveTheirDirection)
     EXPECT_NEAR(waves.direction.y, -1.0f, 1e-6f);
 }
 
-// Older base parts: version 1 stops after the link, version 2 adds the scale only.
+// Older base parts: version 1 stops after the link, version 2 adds the scale only;
+// a stored -1 is the newest.
 TEST_F(EffectParamsTest, OldBasePartsKeepTheDefaultsTheyLack)
 {
     DS_BackgroundCopy named;
     named.name = L"old";
     const std::vector<uint8_t> basePart =
         WrittenBytes([&](DS_IOF_Virtual& archive) { named.DS_ABObj_Constructor::WriteFields(archive); });
-    for (int version : {1, 2}) {
+    for (int version : {1, 2, -1}) {  // -1 compares as the newest
         ByteBuilder b;
         b.Str(L"DS_BackgroundCopy").I32(1);
         for (int i = 0; i < 6; ++i) b.I32(i == 4 ? 64 : 0);
@@ -194,7 +234,11 @@ TEST_F(EffectParamsTest, OldBasePartsKeepTheDefaultsTheyLack)
         b.Str(L"DS_FX_Constructor").I32(version).U32(10).I32(1);
         b.Str(L"{8E3D4C2A-1B7F-4A61-9C0D-2E5F6A7B8C9D}").Str(L"mask").Bool(true);
         b.Str(L"common_res.dll").I64(75);
-        if (version >= 2) b.U32(100);
+        if (version != 1) b.U32(100);
+        if (version == -1) {
+            for (int i = 0; i < 12; ++i) b.F32(float(i));
+            b.I32(9);
+        }
         b.Bytes(basePart);
         const auto read = ReadObject(b.bytes);
         ASSERT_NE(read, nullptr) << version;
@@ -202,9 +246,9 @@ TEST_F(EffectParamsTest, OldBasePartsKeepTheDefaultsTheyLack)
         EXPECT_EQ(copy.shift.extra1.value, 64);
         EXPECT_EQ(copy.speed.value, 10u);
         EXPECT_EQ(copy.mode.value, 1);
-        EXPECT_EQ(copy.scale.value, version >= 2 ? 100u : 50u);
-        EXPECT_EQ(copy.quad.corners[3].value, D3DXVECTOR3(0, 0, 0));
-        EXPECT_EQ(copy.spareValue.value, 0);
+        EXPECT_EQ(copy.scale.value, version != 1 ? 100u : 50u);
+        EXPECT_EQ(copy.quad.corners[3].value, version == -1 ? D3DXVECTOR3(9, 10, 11) : D3DXVECTOR3(0, 0, 0));
+        EXPECT_EQ(copy.spareValue.value, version == -1 ? 9 : 0);
         EXPECT_EQ(copy.maskKey.name, L"mask");
         EXPECT_EQ(copy.name, L"old") << "the base part follows at once";
     }

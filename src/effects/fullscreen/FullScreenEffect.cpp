@@ -77,7 +77,8 @@ void DS_FX_Constructor::WriteFields(DS_IOF_Virtual& archive) const
 
 void DS_FX_Constructor::ReadFields(DS_IOF_Virtual& archive)
 {
-    const int32_t version = ReadClassHeader(archive);
+    // Compared unsigned: a stored -1 reads as the newest version.
+    const uint32_t version = static_cast<uint32_t>(ReadClassHeader(archive));
     ReadParamChanged(archive, speed);
     ReadParamDirect(archive, mode);
     maskKey.Read(archive);
