@@ -344,15 +344,19 @@ RenderTargetPair* DS_DocResManager::GetRenderTarget(const TextureKey& key)
     std::unique_ptr<RenderTargetPair>& pair = tables_.renderTargets[key];
     if (pair) return pair.get();
     pair = std::make_unique<RenderTargetPair>();
-    const auto source = tables_.textures.find(key);
-    pair->CreateFrom(device_.Get(), source != tables_.textures.end() ? source->second.Get() : nullptr, kTargetSide,
-                     kTargetSide);
+    pair->CreateFrom(device_.Get(), FindTexture(key), kTargetSide, kTargetSide);
     return pair.get();
 }
 
 ComHolder<IDirect3DTexture9>& DS_DocResManager::TextureSlot(const TextureKey& key)
 {
     return tables_.textures[key];
+}
+
+IDirect3DTexture9* DS_DocResManager::FindTexture(const TextureKey& key) const
+{
+    const auto found = tables_.textures.find(key);
+    return found != tables_.textures.end() ? found->second.Get() : nullptr;
 }
 
 // [device] -------------------------------------------------------------------
@@ -368,12 +372,8 @@ void DS_DocResManager::OnResetDevice()
 {
     for (auto& [key, effect] : tables_.effects)
         if (effect) effect->OnResetDevice();
-    for (auto& [key, pair] : tables_.renderTargets) {
-        if (!pair) continue;
-        const auto source = tables_.textures.find(key);
-        pair->CreateFrom(device_.Get(), source != tables_.textures.end() ? source->second.Get() : nullptr,
-                         pair->Width(), pair->Height());
-    }
+    for (auto& [key, pair] : tables_.renderTargets)
+        if (pair) pair->CreateFrom(device_.Get(), FindTexture(key), pair->Width(), pair->Height());
 }
 
 // [saving] -------------------------------------------------------------------
@@ -399,6 +399,13 @@ void DS_DocResManager::RegisterMaskForSave(const TextureKey& key, const DataReco
     // Erased first: the stored key takes this key's name and flag too.
     tables_.masks.erase(key);
     tables_.masks.emplace(key, file);
+}
+
+FileLinkKey DS_DocResManager::RecordModuleData(const FileLinkKey& link, const void* data, uint32_t size)
+{
+    ResourceRecord record(static_cast<uint32_t>(link.stamp), link.path);
+    record.SetData(data, size);
+    return RecordRawData(record);
 }
 
 FileLinkKey DS_DocResManager::RecordRawData(const ResourceRecord& record)

@@ -126,6 +126,8 @@ public:
     // The texture slot of `key` (created empty). Assigning a holder to it releases the
     // previous texture; the slot keeps its own reference.
     ComHolder<IDirect3DTexture9>& TextureSlot(const TextureKey& key);
+    // The texture kept under `key`, or null; creates no slot.
+    IDirect3DTexture9* FindTexture(const TextureKey& key) const;
 
     // [device]
     // Before a device reset: every effect's OnLostDevice, then every pair's textures
@@ -147,6 +149,9 @@ public:
     // Keeps `record` as the raw data (a sound, say) of the link made from it, so that the
     // link's writer saves it with the document; answers that link's key.
     FileLinkKey RecordRawData(const ResourceRecord& record);
+    // The same for the bytes of a module link's resource (a compiled effect under
+    // ("common_res.dll", id), say): the document then carries them under that link.
+    FileLinkKey RecordModuleData(const FileLinkKey& link, const void* data, uint32_t size);
     // A link to a file of the authoring machine; a duration above 0 becomes its first
     // frame's duration.
     DS_ImageFileLink LinkFromFile(float duration, const ds_string& path);

@@ -175,11 +175,9 @@ TEST_F(EffectDrawTest, UnderwaterWobblesTheWholeSceneOpaque)
     const EffectSlideRecipe stripes{1024, 768, StripeTexel};
     Play(stripes, {});
     // Not a scene object of its own: the underwater light embeds it; drawn here directly.
-    ResourceRecord record(kUnderwaterLink, L"common_res.dll");
-    const std::vector<uint8_t> bytes = PackedEffect(kUnderwaterLink);
-    record.SetData(bytes.data(), uint32_t(bytes.size()));
-    g_docResManager->RecordRawData(record);
     DS_UnderwaterFX underwater;
+    const std::vector<uint8_t> bytes = PackedEffect(kUnderwaterLink);
+    g_docResManager->RecordModuleData(underwater.effectLink.Key(), bytes.data(), uint32_t(bytes.size()));
     underwater.TimeLine().mode.value = 2;  // invisible: the wobble does not care
     underwater.CreateDeviceResources(nullptr);
     ASSERT_NE(underwater.Effect(), nullptr);

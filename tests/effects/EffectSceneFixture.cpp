@@ -39,43 +39,28 @@ std::vector<uint8_t> EffectSceneFixture::PackedEffectBytes(int32_t id)
 
 std::vector<uint8_t> EffectSceneFixture::WriteEffectSlide(const EffectSlideRecipe& recipe, ObjectList objects)
 {
-    DS_DocResManager writer(device_.Get());
-    DS_DocResManager* const previous = g_docResManager;
-    g_docResManager = &writer;
-
-    auto embed = [&](int32_t id, const std::vector<uint8_t>& bytes) {
-        ResourceRecord record(static_cast<uint32_t>(id), L"common_res.dll");
-        record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        writer.RecordRawData(record);
-    };
-    for (int32_t id : recipe.embeddedEffects) embed(id, PackedEffect(id));
-    for (const auto& [id, bytes] : recipe.extraEffects) embed(id, bytes);
-
-    auto slide = std::make_unique<DS_SlideContainer>();
-    slide->fadeIn.value = 0;
-    slide->fadeOut.value = 0;
-    slide->display.value = 1e6f;
-    auto light = std::make_unique<DS_2D_Light>();
     const std::vector<uint8_t> picture = PictureFile(recipe.pictureWidth, recipe.pictureHeight, recipe.texel);
     EXPECT_FALSE(picture.empty()) << "the picture file could not be made";
-    ResourceRecord pictureRecord;
-    pictureRecord.SetName(L"C:\\slides\\effect-picture.png");
-    pictureRecord.SetData(picture.data(), static_cast<uint32_t>(picture.size()));
-    light->imageLink = writer.LinkFromRecord(pictureRecord);
-    slide->SetLight(std::move(light));
-    for (auto& object : objects) slide->AddDocumentObject(std::move(object));
+    return WriteShow([&](DS_DocResManager& writer, DS_SlideShow_Light& show) {
+        auto embed = [&](int32_t id, const std::vector<uint8_t>& bytes) {
+            writer.RecordModuleData({L"common_res.dll", id}, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        };
+        for (int32_t id : recipe.embeddedEffects) embed(id, PackedEffect(id));
+        for (const auto& [id, bytes] : recipe.extraEffects) embed(id, bytes);
 
-    DS_SlideShow_Light show;
-    show.AddSlide(std::move(slide));
-    SetCurrentLinkSaveRecorder(&writer);
-    std::vector<uint8_t> bytes = WrittenBytes([&](DS_IOF_Virtual& archive) {
-        archive.WriteString(L"JQX v 4.0.0");
-        show.Write(archive);
-        writer.Write(archive);
+        auto slide = std::make_unique<DS_SlideContainer>();
+        slide->fadeIn.value = 0;
+        slide->fadeOut.value = 0;
+        slide->display.value = 1e6f;
+        auto light = std::make_unique<DS_2D_Light>();
+        ResourceRecord pictureRecord;
+        pictureRecord.SetName(L"C:\\slides\\effect-picture.png");
+        pictureRecord.SetData(picture.data(), static_cast<uint32_t>(picture.size()));
+        light->imageLink = writer.LinkFromRecord(pictureRecord);
+        slide->SetLight(std::move(light));
+        for (auto& object : objects) slide->AddDocumentObject(std::move(object));
+        show.AddSlide(std::move(slide));
     });
-    SetCurrentLinkSaveRecorder(nullptr);
-    g_docResManager = previous;
-    return bytes;
 }
 
 void EffectSceneFixture::Play(const EffectSlideRecipe& recipe, ObjectList objects, double seconds)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <d3d9.h>
 
 #include <algorithm>
 #include <vector>
@@ -19,4 +20,32 @@ inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Milliseconds per frame over one block of frames.
+struct BlockTimes {
+    double mean = 0, median = 0, worst = 0;
+    int slowFrames = 0;  // over the block's threshold
+};
+
+// Times `count` frames of `frame` (called with the running `index`) + Present, each
+// frame on its own; frames over `slowMs` are counted.
+template <class Frame>
+BlockTimes TimeBlock(IDirect3DDevice9* device, Frame frame, int& index, int count, double slowMs = 10)
+{
+    std::vector<double> frames;
+    frames.reserve(static_cast<size_t>(count));
+    const double start = NowMs();
+    for (int i = 0; i < count; ++i, ++index) {
+        const double before = NowMs();
+        frame(index);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        frames.push_back(NowMs() - before);
+    }
+    BlockTimes times;
+    times.mean = (NowMs() - start) / count;
+    times.worst = *std::max_element(frames.begin(), frames.end());
+    times.slowFrames = static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](double ms) { return ms > slowMs; }));
+    times.median = Median(std::move(frames));
+    return times;
 }

@@ -26,12 +26,7 @@ constexpr int kMp3Blocks = 6, kMp3FramesPerBlock = 1000;
 constexpr double kSlowFrameMs = 10;
 constexpr double kSlowUpdateMs = 1;  // a graph rebuild, or the thread preempted
 
-// Milliseconds per frame over one block, and over a variant's blocks.
-struct BlockTimes {
-    double mean = 0, median = 0, worst = 0;
-    int slowFrames = 0;  // over kSlowFrameMs
-};
-
+// Milliseconds per frame over a variant's blocks.
 struct VariantTimes {
     std::vector<double> means, medians;
     double worst = 0;
@@ -56,29 +51,7 @@ void PumpMessages()
     }
 }
 
-class Mp3SlideBenchmark : public SlideFixture {
-protected:
-    // Each frame of `frame` + Present timed over one block of `count` frames.
-    template <class Frame>
-    BlockTimes Block(Frame frame, int& index, int count)
-    {
-        std::vector<double> frames;
-        const double start = NowMs();
-        for (int i = 0; i < count; ++i, ++index) {
-            const double before = NowMs();
-            frame(index);
-            device_->Present(nullptr, nullptr, nullptr, nullptr);
-            frames.push_back(NowMs() - before);
-        }
-        BlockTimes times;
-        times.mean = (NowMs() - start) / count;
-        times.worst = *std::max_element(frames.begin(), frames.end());
-        const auto slow = [](double ms) { return ms > kSlowFrameMs; };
-        times.slowFrames = static_cast<int>(std::count_if(frames.begin(), frames.end(), slow));
-        times.median = Median(std::move(frames));
-        return times;
-    }
-};
+using Mp3SlideBenchmark = SlideFixture;
 
 // The audio tests' clip (about 1.3 s), a resource of this program.
 constexpr uint32_t kClipResource = 302;
@@ -152,7 +125,8 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
         g_docResManager = variant.scene.manager.get();
         variant.SetSoundsEnabled(true);
         DS_SlideShow_Light& show = *variant.scene.show;
-        const BlockTimes times = Block(
+        const BlockTimes times = TimeBlock(
+            device_.Get(),
             [&](int i) {
                 PumpMessages();
                 const double before = NowMs();
@@ -162,7 +136,7 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
                 show.Render(false);
                 device_->EndScene();
             },
-            variant.index, frames);
+            variant.index, frames, kSlowFrameMs);
         variant.SetSoundsEnabled(false);
         if (record) variant.times.Add(times);
     };

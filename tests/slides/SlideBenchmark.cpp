@@ -32,12 +32,7 @@ protected:
     template <class Frame>
     double Block(Frame frame, int& index)
     {
-        const double start = NowMs();
-        for (int i = 0; i < kFramesPerBlock; ++i, ++index) {
-            frame(index);
-            device_->Present(nullptr, nullptr, nullptr, nullptr);
-        }
-        return (NowMs() - start) / kFramesPerBlock;
+        return TimeBlock(device_.Get(), frame, index, kFramesPerBlock).mean;
     }
 
     // Medians of `kBlocks` blocks per column, the columns taking turns after one
@@ -111,9 +106,7 @@ TEST_F(SlideBenchmark, DISABLED_FullScreenEffectAgainstPlainSlide)
     const std::vector<uint8_t> document = WriteDocument({recipe}, [](DS_SlideShow_Light& show) {
         auto waves = std::make_unique<DS_WavesFX>();
         const ResourceBytes packed = FindModuleResource(nullptr, L"FXO", kWavesEffect);
-        ResourceRecord record(static_cast<uint32_t>(waves->effectLink.Stamp()), waves->effectLink.GetPath());
-        record.SetData(packed.data, static_cast<uint32_t>(packed.size));
-        g_docResManager->RecordRawData(record);
+        g_docResManager->RecordModuleData(waves->effectLink.Key(), packed.data, static_cast<uint32_t>(packed.size));
         show.Slides()[0]->AddDocumentObject(std::move(waves));
     });
     ASSERT_EQ(Load(document, kPlacementFill), S_OK);

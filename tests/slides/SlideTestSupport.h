@@ -66,12 +66,21 @@ protected:
     std::vector<uint8_t> WriteDocument(const std::vector<SlideRecipe>& slides,
                                        const std::function<void(DS_SlideShow_Light&)>& adjust = {})
     {
+        return WriteShow([&](DS_DocResManager& writer, DS_SlideShow_Light& show) {
+            for (const SlideRecipe& recipe : slides) show.AddSlide(MakeSlide(writer, recipe));
+            if (adjust) adjust(show);
+        });
+    }
+
+    // A whole document of the show `build` fills, with the manager it links its files
+    // through (current while it builds and while the document is written).
+    std::vector<uint8_t> WriteShow(const std::function<void(DS_DocResManager&, DS_SlideShow_Light&)>& build)
+    {
         DS_DocResManager writer(device_.Get());
         DS_DocResManager* const previous = g_docResManager;
         g_docResManager = &writer;
         DS_SlideShow_Light show;
-        for (const SlideRecipe& recipe : slides) show.AddSlide(MakeSlide(writer, recipe));
-        if (adjust) adjust(show);
+        build(writer, show);
         SetCurrentLinkSaveRecorder(&writer);
         std::vector<uint8_t> bytes = WrittenBytes([&](DS_IOF_Virtual& archive) {
             archive.WriteString(L"JQX v 4.0.0");

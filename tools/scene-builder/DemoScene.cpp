@@ -139,10 +139,7 @@ bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wc
 {
     std::vector<uint8_t> bytes;
     if (!ReadFile(content.effectsDir + L"\\" + name + L".fxo", bytes)) return false;
-    const FileLinkKey key = object.effectLink.Key();
-    ResourceRecord record(static_cast<uint32_t>(key.stamp), key.path);
-    record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    manager.RecordRawData(record);
+    manager.RecordModuleData(object.effectLink.Key(), bytes.data(), static_cast<uint32_t>(bytes.size()));
     return true;
 }
 

@@ -170,15 +170,22 @@ bool DS_FX_Constructor::WantsComposition() const { return mode.value != 0 && eff
 
 void DS_FX_Constructor::SelectModeTechnique() { effect_->SetTechnique(mode.value != 0 ? "MainFX" : "Main"); }
 
-void DS_FX_Constructor::SetCommonParams(DS_2D_Light& context)
+// "Scale" as its first `scaleCount` of (aspect / s, 1 / s, s / aspect, s), "Mask" and
+// "Background": what the shared steps hand every effect.
+void DS_FX_Constructor::SetSceneParams(DS_2D_Light& context, size_t scaleCount)
 {
-    if (!effect_) return;
     const float aspect = Aspect(context);
     const float s = ScaleFactor();
     const float values[4] = {aspect / s, 1.0f / s, s / aspect, s};
-    SetEffectFloats(effect_.Get(), "Scale", values, 4);
+    SetEffectFloats(effect_.Get(), "Scale", values, scaleCount);
     effect_->SetTexture("Mask", maskTexture_.Get());
     effect_->SetTexture("Background", context.GetSceneTexture());
+}
+
+void DS_FX_Constructor::SetCommonParams(DS_2D_Light& context)
+{
+    if (!effect_) return;
+    SetSceneParams(context, 4);
     SelectModeTechnique();
 }
 
@@ -186,23 +193,14 @@ void DS_FX_Constructor::DrawFullScreen(DS_2D_Light& context)
 {
     if (!effect_) return;
     SelectModeTechnique();
-    const float aspect = Aspect(context);
-    const float s = ScaleFactor();
-    const float values[2] = {aspect / s, 1.0f / s};
-    SetEffectFloats(effect_.Get(), "Scale", values, 2);
-    effect_->SetTexture("Mask", maskTexture_.Get());
-    effect_->SetTexture("Background", context.GetSceneTexture());
+    SetSceneParams(context, 2);
     context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
 }
 
 void DS_FX_Constructor::DrawByMode(DS_2D_Light& context)
 {
     if (!effect_) return;
-    if (mode.value != 0) {
-        effect_->SetTechnique("MainFX");
-        context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
-    } else {
-        effect_->SetTechnique("Main");
-        context.DrawMeshIndexedFX(grid_, effect_.Get());
-    }
+    SelectModeTechnique();
+    if (mode.value != 0) context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
+    else context.DrawMeshIndexedFX(grid_, effect_.Get());
 }

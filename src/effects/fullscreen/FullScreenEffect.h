@@ -117,6 +117,7 @@ protected:
     void CreateGrid(uint32_t across, uint32_t down);
 
 private:
+    void SetSceneParams(DS_2D_Light& context, size_t scaleCount);
     void CopyFrom(const DS_FX_Constructor& other);
     void KeepMaskForSave() const;
 
