@@ -4,7 +4,7 @@
 #include "audio/TempFile.h"
 #include "common/NumericGuards.h"
 #include "document/ClassRegistry.h"
-#include "document/LocalPath.h"
+#include "stream/LocalPath.h"
 
 LUMEN_REGISTER_OBJECT(DS_MP3_Constructor, L"DS_MP3_Constructor");
 

@@ -16,7 +16,7 @@
 
 #include "audio/MediaGraph.h"
 #include "audio/SoundObject.h"
-#include "document/Records.h"
+#include "stream/Records.h"
 
 #include <string>
 

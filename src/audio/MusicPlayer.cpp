@@ -1,7 +1,7 @@
 #include "audio/MusicPlayer.h"
 
 #include "audio/TempFile.h"
-#include "document/LocalPath.h"
+#include "stream/LocalPath.h"
 
 #include <shlwapi.h>
 

@@ -1,6 +1,6 @@
 #include "audio/TempFile.h"
 
-#include "document/LocalPath.h"
+#include "stream/LocalPath.h"
 
 #include <windows.h>
 

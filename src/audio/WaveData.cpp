@@ -1,7 +1,7 @@
 #include "audio/WaveData.h"
 
 #include "common/NumericGuards.h"
-#include "document/ResourceBuffer.h"
+#include "stream/ResourceBuffer.h"
 
 #include <climits>
 #include <cmath>

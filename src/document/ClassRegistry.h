@@ -9,7 +9,7 @@
 // Index: [readers] [registries] [read by name] [registration]
 #pragma once
 
-#include "document/Archive.h"
+#include "stream/Archive.h"
 
 #include <map>
 #include <memory>

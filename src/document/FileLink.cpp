@@ -1,8 +1,8 @@
 // Index: [defaults] [recorder] [link] [image link] [containers]
 #include "document/FileLink.h"
 
-#include "document/LocalPath.h"
-#include "document/Records.h"
+#include "stream/LocalPath.h"
+#include "stream/Records.h"
 
 #include <sys/stat.h>
 

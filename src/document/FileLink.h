@@ -12,8 +12,8 @@
 // Index: [key] [recorder] [link] [kinds] [image link] [containers]
 #pragma once
 
-#include "document/Archive.h"
 #include "params/MediaParam.h"
+#include "stream/Archive.h"
 
 #include <cstdint>
 #include <vector>

@@ -10,9 +10,9 @@
 // element it cut. A non-finite coordinate or duration reads as 0.
 #pragma once
 
-#include "document/Archive.h"
 #include "document/RefPtr.h"
 #include "params/MediaParam.h"
+#include "stream/Archive.h"
 
 #include <d3dx9math.h>
 

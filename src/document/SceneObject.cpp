@@ -1,7 +1,6 @@
 #include "document/SceneObject.h"
 
 #include "params/ParamArchive.h"
-#include "render/View2D.h"
 
 namespace {
 
@@ -35,11 +34,10 @@ void DS_ABObj_Constructor::OnClick(int, int) {}
 int DS_ABObj_Constructor::GetKind() const { return kDocumentObjectKind; }
 ObjectPreview DS_ABObj_Constructor::GetPreview() { return {}; }
 void DS_ABObj_Constructor::Notify(int) {}
-bool DS_ABObj_Constructor::AddScreenRegions(std::vector<ScreenRegion>& regions)
+bool DS_ABObj_Constructor::AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView)
 {
-    if (!g_currentView) return false;
-    regions.push_back({0.0f, 0.0f, static_cast<float>(g_currentView->renderWidth),
-                       static_cast<float>(g_currentView->renderHeight)});
+    if (!currentView) return false;
+    regions.push_back(*currentView);
     return true;
 }
 
@@ -82,7 +80,10 @@ int DS_ABObj::GetKind() { return constructor_->GetKind(); }
 bool DS_ABObj::HitTest(int, int) { return false; }
 void* DS_ABObj::QueryConstructor() { return constructor_->QueryObject(this); }
 void DS_ABObj::Restart() { constructor_->Restart(); }
-bool DS_ABObj::AddScreenRegions(std::vector<ScreenRegion>& regions) { return constructor_->AddScreenRegions(regions); }
+bool DS_ABObj::AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView)
+{
+    return constructor_->AddScreenRegions(regions, currentView);
+}
 
 void StepObjectTime(DS_ABObj& object, double t)
 {

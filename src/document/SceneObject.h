@@ -7,9 +7,10 @@
 // The object families add their own operations after these.
 #pragma once
 
-#include "document/IOF_Item.h"
+#include "document/ScreenRegion.h"
 #include "document/TimeLine.h"
 #include "params/MediaParam.h"
+#include "stream/IOF_Item.h"
 
 #include <memory>
 #include <vector>
@@ -24,11 +25,6 @@ struct ObjectPreview {
     int frame = 0;
     bool animated = false;
     float scale = 1.0f;
-};
-
-// A rectangle of the screen an object covers, in viewport pixels.
-struct ScreenRegion {
-    float x = 0, y = 0, width = 0, height = 0;
 };
 
 class DS_ABObj_Constructor : public DS_IOF_Item {
@@ -46,9 +42,10 @@ public:
     virtual int GetKind() const;
     virtual ObjectPreview GetPreview();
     virtual void Notify(int message);
-    // Appends the whole current 2D view {0, 0, width, height} and answers true; without
-    // a current view it appends nothing and answers false.
-    virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions);
+    // Appends the whole current 2D view and answers true; without a current view
+    // (`currentView` null) it appends nothing and answers false. The caller hands the
+    // view in (View2D::WholeView): this layer sits below the render core.
+    virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView);
     // Creates the run-time object around a clone of this document object.
     virtual DS_ABObj* CreateObject() = 0;
     virtual void ResetMaskKey();
@@ -98,7 +95,7 @@ public:
     virtual bool HitTest(int x, int y);
     virtual void* QueryConstructor();
     virtual void Restart();
-    virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions);
+    virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView);
     // The per-frame update with the object's own clock, from StepObjectTime.
     virtual void Update(float objectTime) = 0;
 

@@ -16,9 +16,9 @@
 // Index: [ranges] [windows] [cycle] [time line]
 #pragma once
 
-#include "document/IOF_Item.h"
 #include "params/MediaParam.h"
 #include "params/ScaledParam.h"
+#include "stream/IOF_Item.h"
 
 #include <memory>
 #include <set>

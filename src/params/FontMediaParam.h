@@ -3,8 +3,8 @@
 // full: whoever copies it into a LOGFONTW face (32 units) truncates it there.
 #pragma once
 
-#include "document/Archive.h"
 #include "params/MediaParam.h"
+#include "stream/Archive.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 // Index: [direction] [sector] [rectangle] [quad]
 #pragma once
 
-#include "document/Archive.h"
 #include "params/MediaParam.h"
+#include "stream/Archive.h"
 
 #include <d3dx9math.h>
 

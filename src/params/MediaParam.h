@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/Archive.h"  // ds_string
+#include "stream/Archive.h"  // ds_string
 
 class DS_IOF_Item;
 class MediaParam;

@@ -11,8 +11,8 @@
 // one value: all three or none); tagPOINT as a point; ds_string as a string.
 #pragma once
 
-#include "document/Archive.h"
 #include "params/MediaParam.h"
+#include "stream/Archive.h"
 
 #include <cstdint>
 

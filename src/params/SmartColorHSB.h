@@ -5,8 +5,8 @@
 // H, S and B, until a component is set or the object is copied or assigned.
 #pragma once
 
-#include "document/Archive.h"
 #include "params/MediaParam.h"
+#include "stream/Archive.h"
 
 #include <d3dx9math.h>
 

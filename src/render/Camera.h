@@ -12,10 +12,10 @@
 #pragma once
 
 #include "document/FileLink.h"
-#include "document/IOF_Item.h"
 #include "document/PathKeyPoint.h"
 #include "params/MediaParam.h"
 #include "params/ScaledParam.h"
+#include "stream/IOF_Item.h"
 
 #include <cstddef>
 #include <cstdint>

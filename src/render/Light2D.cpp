@@ -336,7 +336,7 @@ void DS_2D_Light::SetPlacementMode(int32_t mode)
 
 bool DS_2D_Light::IsCameraMotionOn() const { return camera.motion.value == 1; }
 
-bool DS_2D_Light::AddScreenRegions(std::vector<ScreenRegion>&) { return false; }
+bool DS_2D_Light::AddScreenRegions(std::vector<ScreenRegion>&, const ScreenRegion*) { return false; }
 
 // [composition] ----------------------------------------------------------------
 bool DS_2D_Light::BeginComposition()

@@ -24,13 +24,13 @@
 #pragma once
 
 #include "document/FileLink.h"
-#include "document/IOF_Item.h"
 #include "document/RefPtr.h"
 #include "params/ParamBinding.h"
 #include "render/Camera.h"
 #include "render/QuadHelpers.h"
-#include "render/RenderTargetPair.h"
 #include "resources/ImageTexture.h"
+#include "resources/RenderTargetPair.h"
+#include "stream/IOF_Item.h"
 
 #include <d3d9.h>
 #include <d3dx9effect.h>
@@ -129,7 +129,7 @@ public:
     // Draws the slide's first object list from the last object to the first; the
     // objects that need the background consume the composition steps (`compositions`).
     virtual void RenderObjects(const std::vector<RefPtr<DS_ABObj>>& objects, int compositions);
-    virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions);
+    virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView);
     // Starts composing: false (and nothing changed) when the pair has no textures, and
     // the slide then draws straight to the back buffer.
     virtual bool BeginComposition();

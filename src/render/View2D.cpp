@@ -260,6 +260,11 @@ void View2D::WriteBorderPositions()
     }
 }
 
+ScreenRegion View2D::WholeView() const
+{
+    return {0.0f, 0.0f, static_cast<float>(renderWidth), static_cast<float>(renderHeight)};
+}
+
 void View2D::DrawBorders() const
 {
     if (!g_device) return;

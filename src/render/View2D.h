@@ -13,6 +13,7 @@
 // counts a zero side as 1, so the matrices stay finite.
 #pragma once
 
+#include "document/ScreenRegion.h"
 #include "render/QuadHelpers.h"
 #include "render/ScreenQuad.h"
 
@@ -103,6 +104,8 @@ public:
     // Gives every border quad a fresh buffer and `frame` (the picture's current frame;
     // may be null, and a band without a texture is not drawn).
     void TextureBorders(IDirect3DTexture9* frame);
+    // {0, 0, render width, render height}: the region of an object that covers the view.
+    ScreenRegion WholeView() const;
     // VIEW, PROJECTION and WORLD for the picture, then the four bands.
     void DrawBorders() const;
 

@@ -2,10 +2,10 @@
 //        [device] [saving]
 #include "resources/DocResManager.h"
 
-#include "document/ModuleResources.h"
-#include "document/ResourceBuffer.h"
 #include "resources/EffectBinaryCheck.h"
 #include "resources/MeshLoading.h"
+#include "stream/ModuleResources.h"
+#include "stream/ResourceBuffer.h"
 
 #include <cmath>
 #include <cstring>

@@ -33,13 +33,13 @@
 
 #include "common/ComHolder.h"
 #include "document/FileLink.h"
-#include "document/IOF_Item.h"
-#include "document/Records.h"
-#include "render/RenderTargetPair.h"
 #include "resources/ImageSet.h"
 #include "resources/MeshRecord.h"
+#include "resources/RenderTargetPair.h"
 #include "resources/TextureCache.h"
 #include "resources/TextureKey.h"
+#include "stream/IOF_Item.h"
+#include "stream/Records.h"
 
 #include <d3d9.h>
 #include <d3dx9effect.h>

@@ -3,8 +3,8 @@
 // sources.
 #include "resources/MeshLoading.h"
 
-#include "document/LocalPath.h"
-#include "document/ModuleResources.h"
+#include "stream/LocalPath.h"
+#include "stream/ModuleResources.h"
 
 #include <d3dx9mesh.h>
 

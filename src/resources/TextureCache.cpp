@@ -1,9 +1,9 @@
 // Index: [globals] [defaults] [textures] [modules] [meshes]
 #include "resources/TextureCache.h"
 
-#include "document/ModuleResources.h"
 #include "resources/MeshLoading.h"
 #include "resources/TextureLoading.h"
+#include "stream/ModuleResources.h"
 
 // [globals] ------------------------------------------------------------------------
 TextureCache* g_textureCache = nullptr;

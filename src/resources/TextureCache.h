@@ -12,9 +12,9 @@
 #pragma once
 
 #include "common/ComHolder.h"
-#include "document/Records.h"
 #include "resources/ImageTexture.h"
 #include "resources/MeshRecord.h"
+#include "stream/Records.h"
 
 #include <windows.h>
 #include <d3d9.h>

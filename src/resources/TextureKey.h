@@ -6,7 +6,7 @@
 // Stored form: the GUID as a string, string name, bool flag.
 #pragma once
 
-#include "document/Archive.h"
+#include "stream/Archive.h"
 
 #include <windows.h>
 

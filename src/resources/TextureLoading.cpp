@@ -1,7 +1,7 @@
 #include "resources/TextureLoading.h"
 
-#include "document/LocalPath.h"
-#include "document/ModuleResources.h"
+#include "stream/LocalPath.h"
+#include "stream/ModuleResources.h"
 
 #include <limits>
 

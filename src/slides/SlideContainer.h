@@ -19,11 +19,11 @@
 // whole. Older versions: see ReadFields.
 #pragma once
 
-#include "document/IOF_Item.h"
 #include "document/RefPtr.h"
 #include "document/SceneObject.h"
 #include "params/MediaParam.h"
 #include "render/Light2D.h"
+#include "stream/IOF_Item.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,12 +2,12 @@
 #include "slides/SlideShow.h"
 
 #include "audio/MusicPlayer.h"
-#include "document/ModuleResources.h"
-#include "document/ResourceBuffer.h"
 #include "render/QuadHelpers.h"
 #include "render/View2D.h"
 #include "resources/DeviceHelpers.h"
 #include "resources/DocResManager.h"
+#include "stream/ModuleResources.h"
+#include "stream/ResourceBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,12 +17,12 @@
 // Index: [audio file] [slide show] [loading]
 #pragma once
 
-#include "document/IOF_Item.h"
-#include "document/Records.h"
 #include "document/RefPtr.h"
 #include "render/Mesh.h"
 #include "render/ScreenQuad.h"
 #include "slides/SlideContainer.h"
+#include "stream/IOF_Item.h"
+#include "stream/Records.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include "audio/MusicPlayer.h"
 #include "audio/MusicPlaylist.h"
 #include "audio/TempFile.h"
-#include "document/LocalPath.h"
+#include "stream/LocalPath.h"
 
 #include <evcode.h>
 #include <gtest/gtest.h>

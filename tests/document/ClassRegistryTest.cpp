@@ -1,7 +1,7 @@
 // Reading objects by class name: exact lookups, unknown names and cut documents.
 #include "archive/ArchiveWriter.h"
-#include "document/ResourceBuffer.h"
 #include "document/TestItems.h"
+#include "stream/ResourceBuffer.h"
 #include "support/ByteBuilder.h"
 
 #include <gtest/gtest.h>

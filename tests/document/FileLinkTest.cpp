@@ -4,7 +4,7 @@
 #include "support/ByteBuilder.h"
 
 #include "document/FileLink.h"
-#include "document/Records.h"
+#include "stream/Records.h"
 
 #include <windows.h>
 

@@ -2,9 +2,9 @@
 // versions, deep copies, and ownership of the clone.
 #include "archive/ArchiveWriter.h"
 #include "document/RefPtr.h"
-#include "document/ResourceBuffer.h"
 #include "document/SceneObject.h"
 #include "render/View2D.h"
+#include "stream/ResourceBuffer.h"
 #include "support/ByteBuilder.h"
 
 #include <gtest/gtest.h>
@@ -123,15 +123,14 @@ TEST(SceneObjectBase, ScreenRegionIsTheWholeCurrentView)
 {
     Plain document;
     std::vector<ScreenRegion> regions;
-    EXPECT_FALSE(document.AddScreenRegions(regions)) << "no view, nothing to describe";
+    EXPECT_FALSE(document.AddScreenRegions(regions, nullptr)) << "no view, nothing to describe";
     EXPECT_TRUE(regions.empty());
 
     View2D view;
     view.Setup(640, 480, 800, 600, 640, 480, kPlacementFit, true);
-    g_currentView = &view;
     RefPtr<DS_ABObj> object(document.CreateObject());
-    EXPECT_TRUE(object->AddScreenRegions(regions));
-    g_currentView = nullptr;
+    const ScreenRegion wholeView = view.WholeView();
+    EXPECT_TRUE(object->AddScreenRegions(regions, &wholeView));
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_EQ(regions[0].width, 800.0f);
     EXPECT_EQ(regions[0].height, 600.0f);

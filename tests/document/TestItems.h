@@ -2,9 +2,9 @@
 // classes registered from their own object file, and a registry of their own.
 #pragma once
 
-#include "document/Archive.h"
 #include "document/ClassRegistry.h"
-#include "document/Records.h"
+#include "stream/Archive.h"
+#include "stream/Records.h"
 
 #include <memory>
 #include <vector>

@@ -2,10 +2,10 @@
 // scene's random phase lengths, schedules, couplings and the degenerate settings a
 // document can hold.
 #include "archive/ArchiveWriter.h"
-#include "document/ResourceBuffer.h"
 #include "document/SceneObject.h"
 #include "params/ParamTestSupport.h"
 #include "params/SceneRandom.h"
+#include "stream/ResourceBuffer.h"
 #include "support/ByteBuilder.h"
 
 #include <gtest/gtest.h>

@@ -188,7 +188,7 @@ TEST_F(EffectParamsTest, TheEffectsAreaAndMaskKey)
     DS_BackgroundCopy copy;
     copy.quad.SetCentred(D3DXVECTOR3(200, 150, 0), 200, 200);  // (100, 50) to (300, 250)
     std::vector<ScreenRegion> regions;
-    EXPECT_FALSE(copy.AddScreenRegions(regions));
+    EXPECT_FALSE(copy.AddScreenRegions(regions, nullptr));
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_TRUE(AllNear({regions[0].x, regions[0].y, regions[0].width, regions[0].height}, {100, 50, 200, 200}, 0));
 

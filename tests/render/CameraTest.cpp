@@ -1,10 +1,10 @@
 // The picture camera: stored versions, framing, random pans inside the zoom margin, key
 // point paths back and forth, and the guards for degenerate timings.
 #include "archive/ArchiveWriter.h"
-#include "document/ResourceBuffer.h"
 #include "params/SceneRandom.h"
 #include "render/Camera.h"
 #include "render/View2D.h"
+#include "stream/ResourceBuffer.h"
 #include "support/ByteBuilder.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // Stretch, Fit and Fill with its bands, the object pass with its composition steps and
 // parallax, target sizes, the stored form and the registry.
 #include "document/ClassRegistry.h"
-#include "document/ModuleResources.h"
 #include "document/SceneObject.h"
 #include "render/Light2D.h"
 #include "render/RenderFixture.h"
 #include "render/View2D.h"
 #include "resources/DocResManager.h"
+#include "stream/ModuleResources.h"
 #include "support/ByteBuilder.h"
 #include "support/StoredArchives.h"
 

@@ -1,7 +1,7 @@
 // The render-target pair on the real device: composition swapped and read back, the
 // saved targets restored, pairs without textures refused, and release across a reset.
 #include "render/RenderFixture.h"
-#include "render/RenderTargetPair.h"
+#include "resources/RenderTargetPair.h"
 
 namespace {
 

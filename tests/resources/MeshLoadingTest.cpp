@@ -2,9 +2,9 @@
 // back, the mesh cache, and the empty record of every failed load.
 #include "ResourceTestSupport.h"
 
-#include "document/ModuleResources.h"
 #include "resources/MeshLoading.h"
 #include "resources/TextureCache.h"
+#include "stream/ModuleResources.h"
 
 #include <d3dx9math.h>
 #include <d3dx9mesh.h>

@@ -1,8 +1,8 @@
 // Test data and small drawing helpers shared by the resource tests.
 #pragma once
 
-#include "document/Records.h"
 #include "resources/TextureCache.h"
+#include "stream/Records.h"
 #include "support/DeviceFixture.h"
 
 #include <d3d9.h>

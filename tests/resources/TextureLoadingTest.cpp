@@ -2,9 +2,9 @@
 // from the picture itself, pixels read back, and the null results of bad input.
 #include "ResourceTestSupport.h"
 
-#include "document/ModuleResources.h"
 #include "resources/ImageTexture.h"
 #include "resources/TextureLoading.h"
+#include "stream/ModuleResources.h"
 
 namespace {
 

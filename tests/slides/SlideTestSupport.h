@@ -6,9 +6,9 @@
 #include "slides/SlideShow.h"
 #include "slides/TestObjects.h"
 
-#include "document/ModuleResources.h"
 #include "render/View2D.h"
 #include "resources/DocResManager.h"
+#include "stream/ModuleResources.h"
 #include "support/DeviceFixture.h"
 #include "support/StoredArchives.h"
 

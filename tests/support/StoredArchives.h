@@ -3,8 +3,8 @@
 #pragma once
 
 #include "archive/ArchiveWriter.h"
-#include "document/Archive.h"
-#include "document/ResourceBuffer.h"
+#include "stream/Archive.h"
+#include "stream/ResourceBuffer.h"
 
 #include <cstdint>
 #include <utility>

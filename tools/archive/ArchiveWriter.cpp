@@ -1,6 +1,6 @@
 #include "archive/ArchiveWriter.h"
 
-#include "document/Records.h"
+#include "stream/Records.h"
 
 void ByteSink::Append(const void* data, size_t size)
 {

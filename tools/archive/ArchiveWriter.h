@@ -3,7 +3,7 @@
 // tests and tools; the player itself never writes.
 #pragma once
 
-#include "document/Archive.h"
+#include "stream/Archive.h"
 
 #include <cstdint>
 #include <vector>

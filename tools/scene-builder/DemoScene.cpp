@@ -3,11 +3,11 @@
 #include "audio/WavSound.h"
 #include "common/ComHolder.h"
 #include "common/NumericGuards.h"
-#include "document/Records.h"
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "render/Light2D.h"
+#include "stream/Records.h"
 
 #include <algorithm>
 

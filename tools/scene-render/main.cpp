@@ -15,10 +15,10 @@
 //
 // Index: [options] [device] [document] [frames] [main]
 #include "common/ComHolder.h"
-#include "document/ModuleResources.h"
 #include "render/View2D.h"
 #include "resources/DocResManager.h"
 #include "slides/SlideShow.h"
+#include "stream/ModuleResources.h"
 
 #include <d3d9.h>
 #include <d3dx9tex.h>

@@ -109,7 +109,7 @@ void DS_FX_Constructor::KeepMaskForSave() const
 }
 
 // [object operations] --------------------------------------------------------------
-bool DS_FX_Constructor::AddScreenRegions(std::vector<ScreenRegion>& regions)
+bool DS_FX_Constructor::AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion*)
 {
     const D3DXVECTOR3& topLeft = quad.corners[0].value;
     const D3DXVECTOR3& bottomRight = quad.corners[3].value;

@@ -53,7 +53,7 @@ public:
     // under the mask key (so that the manager's body carries it), then the base part.
     void Write(DS_IOF_Virtual& archive) const override;
     // Appends the quad's rectangle {corner 0, corner 3 - corner 0} and answers false.
-    bool AddScreenRegions(std::vector<ScreenRegion>& regions) override;
+    bool AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView) override;
     // A DS_BrushObj around a clone.
     DS_ABObj* CreateObject() override;
     // Drops the mask texture; a fresh GUID, an empty name and flag 1.

@@ -1,8 +1,8 @@
 // The stored primitives, strings, records and counts, read through the player's
 // archive from bytes made by the writing archive or by hand.
 #include "archive/ArchiveWriter.h"
-#include "document/Records.h"
-#include "document/ResourceBuffer.h"
+#include "stream/Records.h"
+#include "stream/ResourceBuffer.h"
 #include "support/ByteBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "document/ResourceBuffer.h"
+#include "stream/ResourceBuffer.h"
 
-#include "document/ModuleResources.h"
+#include "stream/ModuleResources.h"
 
 #include <cstring>
 

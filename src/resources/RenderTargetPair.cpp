@@ -1,4 +1,4 @@
-#include "render/RenderTargetPair.h"
+#include "resources/RenderTargetPair.h"
 
 #include "resources/DeviceHelpers.h"
 

@@ -1,7 +1,7 @@
-#include "document/Archive.h"
+#include "stream/Archive.h"
 
-#include "document/Records.h"
-#include "document/ResourceBuffer.h"
+#include "stream/Records.h"
+#include "stream/ResourceBuffer.h"
 
 #include <cmath>
 #include <cwchar>

@@ -1,7 +1,7 @@
 // DS_IOF_Item: the root of every class the scene document stores.
 #pragma once
 
-#include "document/Archive.h"
+#include "stream/Archive.h"
 
 class DS_IOF_Item {
 public:

@@ -1,8 +1,8 @@
 // Module resources: data-only loading, 16-bit ids, and the path check every
 // document path passes.
-#include "document/LocalPath.h"
-#include "document/ModuleResources.h"
-#include "document/Records.h"
+#include "stream/LocalPath.h"
+#include "stream/ModuleResources.h"
+#include "stream/Records.h"
 #include "support/ProgramFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "document/ModuleResources.h"
+#include "stream/ModuleResources.h"
 
-#include "document/LocalPath.h"
+#include "stream/LocalPath.h"
 
 #ifndef LOAD_LIBRARY_AS_IMAGE_RESOURCE
 #define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x00000020

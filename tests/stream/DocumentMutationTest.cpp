@@ -2,8 +2,8 @@
 // truncated thousands of times: every variant must read without a crash, and a
 // plain truncation must never be taken for an unreadable document.
 #include "archive/ArchiveWriter.h"
-#include "document/ResourceBuffer.h"
 #include "document/TestItems.h"
+#include "stream/ResourceBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (a DataRecord that may also name a resource of a module).
 #pragma once
 
-#include "document/Archive.h"
+#include "stream/Archive.h"
 
 #include <cstdint>
 #include <vector>

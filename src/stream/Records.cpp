@@ -1,6 +1,6 @@
-#include "document/Records.h"
+#include "stream/Records.h"
 
-#include "document/ModuleResources.h"
+#include "stream/ModuleResources.h"
 
 ds_string FileNameOf(const ds_string& path)
 {

@@ -1,4 +1,4 @@
-#include "document/LocalPath.h"
+#include "stream/LocalPath.h"
 
 #include <windows.h>
 
