@@ -3,6 +3,8 @@
 #include "document/ClassRegistry.h"
 #include "document/SceneObject.h"
 #include "render/BufferLock.h"
+#include "render/FixedFunction.h"
+#include "render/Transforms.h"
 #include "render/View2D.h"
 #include "resources/DeviceHelpers.h"
 #include "resources/DocResManager.h"
@@ -18,6 +20,14 @@ constexpr int32_t kDefaultPlacement = 1;  // Fit
 // Shows only where nothing is drawn.
 constexpr D3DCOLOR kPictureClearColour = 0xFFF00FFF;
 constexpr float kDepthUnit = 100.0f;
+
+D3DXMATRIX CurrentParallax()
+{
+    D3DXMATRIX parallax;
+    if (g_currentView) parallax = g_currentView->parallax;
+    else D3DXMatrixIdentity(&parallax);
+    return parallax;
+}
 
 }  // namespace
 
@@ -49,7 +59,7 @@ void PictureQuad::LoadImage(const DS_ImageFileLink& link)
 // [light] --------------------------------------------------------------------
 DS_2D_Light::DS_2D_Light() : imageLink(DS_FileLink3(kDefaultPictureId, L"common_res.dll"))
 {
-    placementMode_ = savedMode_ = kDefaultPlacement;
+    placementMode_ = savedMode_ = userPlacement_ = kDefaultPlacement;
     bindings_.SetTarget<DS_2D_Light>(this, false);
     bindings_.Bind(imageLink, &DS_2D_Light::ReloadImage);
 }
@@ -88,7 +98,7 @@ void DS_2D_Light::LayoutPicture(int32_t placementMode, bool targetFlag)
 
 void DS_2D_Light::PushTargetSize(const RenderTargetPair& pair, int32_t placementMode)
 {
-    savedMode_ = g_currentView ? g_currentView->camera->placementMode : placementMode_;
+    savedMode_ = DrawPlacementMode();
     g_targetSizeStack.push_back({viewportWidth_, viewportHeight_, savedMode_});
     toTarget_ = true;
     viewportWidth_ = static_cast<int32_t>(pair.Width());
@@ -113,13 +123,15 @@ bool DS_2D_Light::SetViewTransforms(const D3DXMATRIX* world)
     if (!g_device || !g_currentView) return false;
     g_device->SetVertexShader(nullptr);
     g_device->SetPixelShader(nullptr);
-    g_device->SetTransform(D3DTS_VIEW, &g_currentView->placement);
-    g_device->SetTransform(D3DTS_PROJECTION, &g_currentView->projection);
-    if (world) {
-        const D3DXMATRIX composed = g_currentView->ComposeWorld(*world);
-        g_device->SetTransform(D3DTS_WORLD, &composed);
-    }
-    return true;
+    if (!SetTransform(D3DTS_VIEW, g_currentView->placement) ||
+        !SetTransform(D3DTS_PROJECTION, g_currentView->projection))
+        return false;
+    return !world || SetTransform(D3DTS_WORLD, g_currentView->ComposeWorld(*world));
+}
+
+bool DS_2D_Light::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX& matrix)
+{
+    return SetFiniteTransform(g_device, state, matrix);
 }
 
 template <class Draw>
@@ -182,13 +194,7 @@ void DS_2D_Light::DrawSpriteRange(const IndexedMesh& sprites, ID3DXEffect* effec
         RunPasses(effect, draw);
         return;
     }
-    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    g_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    g_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    g_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    g_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ApplyFixedFunctionLook(g_device, kModulatedSpriteLook);
     draw();
 }
 
@@ -206,15 +212,7 @@ void DS_2D_Light::DrawSpritesFX(const IndexedMesh& sprites, ID3DXEffect* effect)
 void DS_2D_Light::DrawColourQuad(const SimpleMesh* quad)
 {
     if (!quad || !quad->vertexBuffer || quad->primitiveCount == 0 || !g_device) return;
-    g_device->SetVertexShader(nullptr);
-    g_device->SetPixelShader(nullptr);
-    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    g_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    g_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    g_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    g_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ApplyFixedFunctionLook(g_device, kVertexColourLook);
     SetStreamRC(g_device, *quad);
     g_device->DrawPrimitive(quad->primitiveType, 0, quad->primitiveCount);
     g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -224,21 +222,27 @@ void DS_2D_Light::DrawColourQuad(const SimpleMesh* quad)
 void DS_2D_Light::DrawTexturedQuad(const TexturedQuad& quad)
 {
     if (!quad.texture || !quad.vertexBuffer || quad.primitiveCount == 0 || !g_device) return;
-    g_device->SetVertexShader(nullptr);
-    g_device->SetPixelShader(nullptr);
-    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    g_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    g_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    g_device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    g_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    g_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    g_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    ApplyFixedFunctionLook(g_device, kTextureFadedLook);
     g_device->SetTexture(0, quad.texture.Get());
     SetStreamRCT(g_device, quad);
     g_device->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
     g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+}
+
+void DS_2D_Light::DrawTexturedMesh(const TexturedMesh& mesh)
+{
+    const uint32_t triangles = DrawableTriangles(mesh);
+    if (!mesh.texture || triangles == 0 || !SetViewTransforms(nullptr)) return;
+    ApplyFixedFunctionLook(g_device, kTextureFactorAlphaLook);
+    g_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+    g_device->SetTexture(0, mesh.texture.Get());
+    g_device->SetIndices(mesh.indexBuffer.Get());
+    SetStreamPT(g_device, mesh);
+    g_device->DrawIndexedPrimitive(mesh.primitiveType, 0, 0, mesh.vertexCount, 0, triangles);
+    g_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    g_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
 // [device resources] -----------------------------------------------------------
@@ -291,11 +295,25 @@ void DS_2D_Light::RenderPicture(bool keepTarget)
     g_currentView->SetZoom(1.0f);
     if (!SetViewTransforms(&pictureQuad_.world)) return;
     if (!keepTarget) g_device->Clear(0, nullptr, D3DCLEAR_TARGET, kPictureClearColour, 1.0f, 0);
+    DrawPictureQuad(pictureQuad_.texture.Get());
+}
+
+void DS_2D_Light::DrawPictureQuad(IDirect3DTexture9* texture)
+{
     // A missing picture draws nothing: the stage would show the vertex colour instead.
-    if (!pictureQuad_.texture || !pictureQuad_.vertexBuffer) return;
-    g_device->SetTexture(0, pictureQuad_.texture.Get());
+    if (!texture || !pictureQuad_.vertexBuffer) return;
+    ApplyFixedFunctionLook(g_device, kOpaqueTextureLook);
+    g_device->SetTexture(0, texture);
     SetStreamPT(g_device, pictureQuad_);
     g_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
+void DS_2D_Light::CopySceneToTarget()
+{
+    if (!sceneComposed_ || !sceneTexture_ || !g_currentView) return;
+    ViewScopeGuard view(*this);
+    g_currentView->SetZoom(1.0f);
+    if (SetViewTransforms(&pictureQuad_.world)) DrawPictureQuad(sceneTexture_.Get());
 }
 
 void DS_2D_Light::RenderPost(bool keepTarget)
@@ -316,8 +334,8 @@ void DS_2D_Light::SetBaseViewportSize(int32_t width, int32_t height)
         viewportWidth_ = width;
         viewportHeight_ = height;
     }
-    const int32_t mode = g_currentView ? g_currentView->camera->placementMode : placementMode_;
-    LayoutPicture(mode, toTarget_);
+    // A slide start lays out with the user's choice; a pushed target keeps its own mode.
+    LayoutPicture(toTarget_ ? DrawPlacementMode() : userPlacement_, toTarget_);
     ScreenQuad fit;
     InitScreenQuad(fit);
     FitQuadLetterbox(fit, GetImageWidth(), GetImageHeight(), viewportWidth_, viewportHeight_);
@@ -329,7 +347,7 @@ void DS_2D_Light::SetViewportSize(int32_t width, int32_t height) { SetBaseViewpo
 
 void DS_2D_Light::SetPlacementMode(int32_t mode)
 {
-    placementMode_ = mode;
+    placementMode_ = userPlacement_ = mode;
     LayoutPicture(mode, false);
     SetBaseViewportSize(viewportWidth_, viewportHeight_);
 }
@@ -339,9 +357,15 @@ bool DS_2D_Light::IsCameraMotionOn() const { return camera.motion.value == 1; }
 bool DS_2D_Light::AddScreenRegions(std::vector<ScreenRegion>&, const ScreenRegion*) { return false; }
 
 // [composition] ----------------------------------------------------------------
+int32_t DS_2D_Light::DrawPlacementMode() const
+{
+    return g_currentView ? g_currentView->camera->placementMode : userPlacement_;
+}
+
 bool DS_2D_Light::BeginComposition()
 {
-    placementMode_ = g_currentView ? g_currentView->camera->placementMode : placementMode_;
+    // The end of the composition lays the picture out again with the user's choice.
+    placementMode_ = userPlacement_;
     if (!g_device || !composition_.Begin(g_device)) return false;
     composing_ = true;
     LayoutPicture(kPlacementWholeTarget, false);
@@ -372,12 +396,14 @@ void DS_2D_Light::RenderObjects(const std::vector<RefPtr<DS_ABObj>>& objects, in
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         DS_ABObj* object = it->Get();
         if (!object) continue;
+        sceneComposed_ = false;
         if (object->NeedsBackground()) {
             // Everything drawn so far becomes the object's "Background". Without an
             // active composition there is nothing to hand on but the picture.
             --compositions;
             if (composing_) {
                 sceneTexture_.Share(compositions > 0 ? GetCompositionTexture() : EndComposition(false).Current());
+                sceneComposed_ = static_cast<bool>(sceneTexture_);
             }
         }
         if (object->Enabled() && g_currentView) {
@@ -387,6 +413,9 @@ void DS_2D_Light::RenderObjects(const std::vector<RefPtr<DS_ABObj>>& objects, in
         }
         sceneTexture_.Share(pictureQuad_.texture.Get());
     }
+    sceneComposed_ = false;
+    // The post pass and the next picture see the picture's own parallax.
+    if (g_currentView) g_currentView->SetZoom(1.0f);
 }
 
 bool DS_2D_Light::SetCameraMotion(bool on)
@@ -394,7 +423,7 @@ bool DS_2D_Light::SetCameraMotion(bool on)
     const bool wasOn = camera.motion.value == 1;
     camera.motion.value = on ? 1 : 0;
     camera.ResetPath();
-    LayoutPicture(g_currentView ? g_currentView->camera->placementMode : placementMode_, false);
+    LayoutPicture(userPlacement_, false);
     return wasOn;
 }
 
@@ -405,6 +434,37 @@ void DS_2D_Light::ReloadImage()
     pictureQuad_.LoadImage(imageLink);
     SetViewportSize(viewportWidth_, viewportHeight_);
 }
+
+// [scope guards] -----------------------------------------------------------------
+DS_2D_Light::ViewScopeGuard::ViewScopeGuard(DS_2D_Light& light)
+    : light_(light),
+      mode_(light.DrawPlacementMode()),
+      viewportWidth_(light.viewportWidth_),
+      viewportHeight_(light.viewportHeight_),
+      toTarget_(light.toTarget_),
+      parallax_(CurrentParallax())
+{
+    hasWorld_ = g_device && SUCCEEDED(g_device->GetTransform(D3DTS_WORLD, &world_));
+}
+
+DS_2D_Light::ViewScopeGuard::~ViewScopeGuard()
+{
+    const bool moved = light_.DrawPlacementMode() != mode_ || light_.viewportWidth_ != viewportWidth_ ||
+                       light_.viewportHeight_ != viewportHeight_ || light_.toTarget_ != toTarget_;
+    light_.viewportWidth_ = viewportWidth_;
+    light_.viewportHeight_ = viewportHeight_;
+    light_.toTarget_ = toTarget_;
+    if (moved) light_.LayoutPicture(mode_, toTarget_);
+    if (g_currentView) g_currentView->parallax = parallax_;
+    if (hasWorld_) light_.SetTransform(D3DTS_WORLD, world_);
+}
+
+DS_2D_Light::TargetScopeGuard::TargetScopeGuard(IDirect3DDevice9* device) : device_(device)
+{
+    saved_.Save(device);
+}
+
+DS_2D_Light::TargetScopeGuard::~TargetScopeGuard() { saved_.Restore(device_); }
 
 // [reading] --------------------------------------------------------------------
 LUMEN_REGISTER_LIGHT(DS_2D_Light, L"DS_2D_Light");

@@ -15,12 +15,22 @@
 // Drawing rules kept by every draw operation here:
 // - the vertex and pixel shaders are set to NULL before each effect Begin and each
 //   fixed-function draw (a pass without a shader state keeps whatever was bound);
+// - every fixed-function draw sets the states it relies on where it draws
+//   (FixedFunction.h): blending, stage-0 combiners, texture coordinates, culling;
+// - every matrix reaches the device through SetTransform, which refuses non-finite
+//   ones (the draw is then skipped);
 // - a draw whose texture is missing is skipped unless the caller asks for the
 //   untextured look; a draw with no buffer or no primitives is skipped;
 // - primitive counts are clamped to what the buffers hold;
 // - effects run with Begin(flags 0), so their passes restore the device at End.
 //
-// Index: [picture quad] [target sizes] [light]
+// Placement: the user's choice (SetPlacementMode, from the settings) is kept apart
+// from the mode the view was last laid out in (DrawPlacementMode), which composition,
+// target sizes and derived lights change for their own draws. Every slide start lays
+// the picture out with the user's choice; ViewScopeGuard brings back the view a draw
+// found.
+//
+// Index: [picture quad] [target sizes] [light] [scope guards]
 #pragma once
 
 #include "document/FileLink.h"
@@ -41,6 +51,7 @@
 
 class DS_ABObj;
 struct ScreenRegion;
+class TexturedMesh;
 
 // [picture quad] -------------------------------------------------------------
 // The picture as a textured DX_V::PT quad in picture pixels: (0, h), (0, 0), (w, h),
@@ -122,6 +133,12 @@ public:
     virtual void SetViewportSize(int32_t width, int32_t height);
     virtual void SetPlacementMode(int32_t mode);
     virtual bool IsCameraMotionOn() const;
+    // A textured indexed mesh (DX_V::PT), blended with the texture's alpha times the
+    // texture factor (white), with the VIEW and PROJECTION of the view and whatever WORLD
+    // is set (none is set here); stage 0's second arguments end as DIFFUSE. The mesh's
+    // own first step before the draw is left out: TexturedMesh has no operation for it.
+    // Missing buffers or texture: nothing is drawn.
+    virtual void DrawTexturedMesh(const TexturedMesh& mesh);
     // The slide show's fade overlay (DX_V::RC); null draws nothing.
     virtual void DrawColourQuad(const SimpleMesh* quad);
     // A pre-transformed textured quad (DX_V::RCT), alpha-blended.
@@ -145,7 +162,22 @@ public:
     // The image link changed: reload the picture and lay it out again.
     virtual void ReloadImage();
 
+    // For an object that asked for the composed scene but draws only part of the target
+    // (a grid, a quad, or nothing this frame): copies the scene it was handed over the
+    // whole current target, opaque, through the picture quad with parallax identity (the
+    // object's parallax is restored after). Nothing when the object was handed no
+    // composed scene (no composition step, or composition off).
+    void CopySceneToTarget();
+    // `matrix` into transform `state` of the device, unless it is not finite: then
+    // nothing is set, the check reports it, and the answer is false (skip the draw).
+    bool SetTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX& matrix);
+
     bool IsComposing() const { return composing_; }
+    // True while the object being drawn was handed a composed scene by its step.
+    bool HasComposedScene() const { return sceneComposed_; }
+    // The user's placement (settings); the view's mode of the last layout.
+    int32_t UserPlacementMode() const { return userPlacement_; }
+    int32_t DrawPlacementMode() const;
     bool IsRenderingToTarget() const { return toTarget_; }
     int32_t ViewportWidth() const { return viewportWidth_; }
     int32_t ViewportHeight() const { return viewportHeight_; }
@@ -156,16 +188,31 @@ public:
     DS_ImageFileLink imageLink;
     DSM_Camera camera;
 
+    class ViewScopeGuard;
+    class TargetScopeGuard;
+
 protected:
     // VIEW and PROJECTION from the current view; WORLD := the view's composition of
-    // `world` unless null. Shaders NULL. False (nothing set) without a device or view.
+    // `world` unless null. Shaders NULL. False without a device or view, or when a
+    // matrix is not finite.
     bool SetViewTransforms(const D3DXMATRIX* world);
+    // What effects sample as "Background" from now on (a light's post pass hands its
+    // pair's texture on); null drops it.
+    void SetSceneTexture(IDirect3DTexture9* texture) { sceneTexture_.Share(texture); }
+    // The stored viewport size alone: no layout, also while a target size is pushed.
+    void SetStoredViewportSize(int32_t width, int32_t height)
+    {
+        viewportWidth_ = width;
+        viewportHeight_ = height;
+    }
     // The camera lays the picture out in the current viewport.
     void LayoutPicture(int32_t placementMode, bool targetFlag);
     // SetViewportSize of this class, whatever a derived light overrides.
     void SetBaseViewportSize(int32_t width, int32_t height);
 
 private:
+    // The picture quad with `texture`, opaque, through the transforms already set.
+    void DrawPictureQuad(IDirect3DTexture9* texture);
     // Runs every pass of `effect` around `draw`.
     template <class Draw>
     void RunPasses(ID3DXEffect* effect, Draw draw);
@@ -178,8 +225,47 @@ private:
     ParamBindingList bindings_;
     int32_t viewportWidth_ = 0;
     int32_t viewportHeight_ = 0;
+    int32_t userPlacement_ = 1;
     bool toTarget_ = false;
     bool composing_ = false;
+    bool sceneComposed_ = false;
+};
+
+// [scope guards] ----------------------------------------------------------------
+// Brings the shared view back on every exit path of a draw that changes it: the
+// light's layout (the view's placement mode, the viewport and the target flag, laid out
+// again only when one of them changed), the parallax, and the device's WORLD transform.
+// While composing, the mode found is the whole-target mode, and that is what comes back.
+class DS_2D_Light::ViewScopeGuard {
+public:
+    explicit ViewScopeGuard(DS_2D_Light& light);
+    ~ViewScopeGuard();
+    ViewScopeGuard(const ViewScopeGuard&) = delete;
+    ViewScopeGuard& operator=(const ViewScopeGuard&) = delete;
+
+private:
+    DS_2D_Light& light_;
+    int32_t mode_;
+    int32_t viewportWidth_, viewportHeight_;
+    bool toTarget_;
+    D3DXMATRIX parallax_;
+    D3DXMATRIX world_;
+    bool hasWorld_ = false;
+};
+
+// Saves render target 0 and the depth surface and puts them back on every exit path,
+// releasing its references; a surface that could not be saved (none, or no device) is
+// never restored as null.
+class DS_2D_Light::TargetScopeGuard {
+public:
+    explicit TargetScopeGuard(IDirect3DDevice9* device);
+    ~TargetScopeGuard();
+    TargetScopeGuard(const TargetScopeGuard&) = delete;
+    TargetScopeGuard& operator=(const TargetScopeGuard&) = delete;
+
+private:
+    IDirect3DDevice9* device_;
+    SavedRenderTargets saved_;
 };
 
 // Reads a class name and a version and the light the registry's reader creates; null

@@ -3,6 +3,7 @@
 #include "common/FiniteCheck.h"
 #include "common/NumericGuards.h"
 #include "render/BufferLock.h"
+#include "render/FixedFunction.h"
 #include "resources/DeviceHelpers.h"
 #include "resources/TextureLoading.h"
 
@@ -218,9 +219,7 @@ void SetQuadPCAlpha(SimpleMesh& mesh, float a, float b, float c, float d)
 void DrawColourQuadPC(IDirect3DDevice9* device, const SimpleMesh& mesh)
 {
     if (!device || !mesh.vertexBuffer || mesh.primitiveCount == 0) return;
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ApplyFixedFunctionLook(device, kVertexColourLook);
     SetStream<DX_V::PC>(device, mesh);
     device->DrawPrimitive(mesh.primitiveType, 0, mesh.primitiveCount);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);

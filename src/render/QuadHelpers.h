@@ -76,8 +76,9 @@ void SetQuadPCRect(SimpleMesh& mesh, const ScreenQuad& quad);
 // RGB of all four corners := the colour's low 24 bits; alpha kept.
 void SetQuadPCColour(SimpleMesh& mesh, D3DCOLOR colour);
 void SetQuadPCAlpha(SimpleMesh& mesh, float a, float b, float c, float d);
-// Alpha blending on, colour and alpha from the vertex colour, the DX_V::PC stream, one
-// draw; stage 0 arguments back to TEXTURE. Draws nothing without a buffer or primitives.
+// Alpha blending on, colour and alpha from the vertex colour (every fixed-function state
+// it relies on set here), the DX_V::PC stream, one draw; stage 0 arguments back to
+// TEXTURE. Draws nothing without a buffer or primitives.
 void DrawColourQuadPC(IDirect3DDevice9* device, const SimpleMesh& mesh);
 
 // [RCT quads] ---------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "common/FiniteCheck.h"
 #include "common/NumericGuards.h"
 #include "render/BufferLock.h"
+#include "render/FixedFunction.h"
+#include "render/Transforms.h"
 #include "resources/DeviceHelpers.h"
 
 #include <cmath>
@@ -152,10 +154,9 @@ void ViewCamera::Setup(uint32_t width, uint32_t height, int32_t w, int32_t h, in
 
 void ViewCamera::Apply() const
 {
-    if (!g_device) return;
-    g_device->SetTransform(D3DTS_WORLD, &identity);
-    g_device->SetTransform(D3DTS_VIEW, &lookAt);
-    g_device->SetTransform(D3DTS_PROJECTION, &projection);
+    SetFiniteTransform(g_device, D3DTS_WORLD, identity);
+    SetFiniteTransform(g_device, D3DTS_VIEW, lookAt);
+    SetFiniteTransform(g_device, D3DTS_PROJECTION, projection);
 }
 
 D3DXMATRIX ViewCamera::GetObjectMatrix() const
@@ -267,10 +268,11 @@ ScreenRegion View2D::WholeView() const
 
 void View2D::DrawBorders() const
 {
-    if (!g_device) return;
-    g_device->SetTransform(D3DTS_VIEW, &placement);
-    g_device->SetTransform(D3DTS_PROJECTION, &projection);
-    g_device->SetTransform(D3DTS_WORLD, &baseWorld);
+    if (!SetFiniteTransform(g_device, D3DTS_VIEW, placement) ||
+        !SetFiniteTransform(g_device, D3DTS_PROJECTION, projection) ||
+        !SetFiniteTransform(g_device, D3DTS_WORLD, baseWorld))
+        return;
+    ApplyFixedFunctionLook(g_device, kOpaqueTextureLook);
     for (const TexturedQuad& band : borders) {
         // A band without a picture would paint the vertex colour over the screen.
         if (!band.texture || !band.vertexBuffer || band.primitiveCount == 0) continue;

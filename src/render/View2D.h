@@ -106,7 +106,8 @@ public:
     void TextureBorders(IDirect3DTexture9* frame);
     // {0, 0, render width, render height}: the region of an object that covers the view.
     ScreenRegion WholeView() const;
-    // VIEW, PROJECTION and WORLD for the picture, then the four bands.
+    // VIEW, PROJECTION and WORLD for the picture, then the four bands, opaque; nothing
+    // when a matrix is not finite.
     void DrawBorders() const;
 
     D3DXMATRIX projection;

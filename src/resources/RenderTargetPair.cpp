@@ -17,6 +17,30 @@ ComHolder<IDirect3DSurface9> LevelZero(IDirect3DTexture9* texture)
 
 }  // namespace
 
+// [saved targets] ---------------------------------------------------------------
+bool SavedRenderTargets::Save(IDirect3DDevice9* device)
+{
+    target_.Reset();
+    depth_.Reset();
+    if (!device || FAILED(device->GetRenderTarget(0, target_.Receive()))) {
+        target_.Reset();
+        return false;
+    }
+    if (FAILED(device->GetDepthStencilSurface(depth_.Receive()))) depth_.Reset();  // a device may have none
+    return true;
+}
+
+void SavedRenderTargets::Restore(IDirect3DDevice9* device)
+{
+    if (device && target_) {
+        device->SetRenderTarget(0, target_.Get());
+        device->SetDepthStencilSurface(depth_.Get());
+    }
+    target_.Reset();
+    depth_.Reset();
+}
+
+// [pair] ------------------------------------------------------------------------
 bool RenderTargetPair::Create(IDirect3DDevice9* device, uint32_t newWidth, uint32_t newHeight)
 {
     width = newWidth;
@@ -67,13 +91,9 @@ bool RenderTargetPair::TargetCurrent(IDirect3DDevice9* device)
 bool RenderTargetPair::Begin(IDirect3DDevice9* device)
 {
     if (!device || !HasTextures() || !current) return false;
-    ComHolder<IDirect3DSurface9> target;
-    if (FAILED(device->GetRenderTarget(0, target.Receive()))) return false;
-    ComHolder<IDirect3DSurface9> depth;
-    if (FAILED(device->GetDepthStencilSurface(depth.Receive()))) depth.Reset();  // a device may have none
-    if (!TargetCurrent(device)) return false;
-    savedTarget = std::move(target);
-    savedDepth = std::move(depth);
+    SavedRenderTargets previous;
+    if (!previous.Save(device) || !TargetCurrent(device)) return false;
+    saved = std::move(previous);
     device->SetDepthStencilSurface(nullptr);
     return true;
 }
@@ -81,7 +101,7 @@ bool RenderTargetPair::Begin(IDirect3DDevice9* device)
 IDirect3DTexture9* RenderTargetPair::Swap(IDirect3DDevice9* device)
 {
     // Without Begin there is nothing saved to return to: the frame would stay off screen.
-    if (!device || !HasTextures() || !savedTarget) return nullptr;
+    if (!device || !HasTextures() || !saved.Holds()) return nullptr;
     index = (index + 1) % 2;
     current = textures[index];
     TargetCurrent(device);
@@ -91,10 +111,5 @@ IDirect3DTexture9* RenderTargetPair::Swap(IDirect3DDevice9* device)
 
 void RenderTargetPair::End(IDirect3DDevice9* device)
 {
-    if (device && savedTarget) {
-        device->SetRenderTarget(0, savedTarget.Get());
-        device->SetDepthStencilSurface(savedDepth.Get());
-    }
-    savedTarget.Reset();
-    savedDepth.Reset();
+    saved.Restore(device);
 }

@@ -18,6 +18,22 @@
 
 #include <cstdint>
 
+// Render target 0 and the depth-stencil surface of a device as they were when saved.
+class SavedRenderTargets {
+public:
+    // Saves both, dropping any earlier save. False (and nothing held) when render target
+    // 0 cannot be fetched; a device without a depth surface saves none.
+    bool Save(IDirect3DDevice9* device);
+    // Sets back what was saved and drops the references. Nothing is set when nothing was
+    // saved or there is no device: a null render target is never set.
+    void Restore(IDirect3DDevice9* device);
+    bool Holds() const { return static_cast<bool>(target_); }
+
+private:
+    ComHolder<IDirect3DSurface9> target_;
+    ComHolder<IDirect3DSurface9> depth_;
+};
+
 class RenderTargetPair {
 public:
     RenderTargetPair() = default;
@@ -63,8 +79,7 @@ private:
 
     ComHolder<IDirect3DTexture9> current;
     ComHolder<IDirect3DTexture9> textures[2];
-    ComHolder<IDirect3DSurface9> savedTarget;
-    ComHolder<IDirect3DSurface9> savedDepth;
+    SavedRenderTargets saved;
     uint32_t width = 0, height = 0;
     int32_t index = 0;
 };

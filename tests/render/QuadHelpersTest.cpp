@@ -4,6 +4,7 @@
 #include "common/FiniteCheck.h"
 #include "render/QuadHelpers.h"
 #include "render/RenderFixture.h"
+#include "support/NonFiniteRecorder.h"
 
 #include <cmath>
 #include <limits>
@@ -14,22 +15,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-// Replaces the failing handler for one test and records what reaches it.
-class NonFiniteRecorder {
-public:
-    NonFiniteRecorder() : previous_(SetNonFiniteHandler(Record)) { Places().clear(); }
-    ~NonFiniteRecorder() { SetNonFiniteHandler(previous_); }
-    static std::vector<std::string>& Places()
-    {
-        static std::vector<std::string> places;
-        return places;
-    }
-
-private:
-    static void Record(const char* where) { Places().push_back(where); }
-    NonFiniteHandler previous_;
-};
 
 using QuadTest = RenderFixture;
 
