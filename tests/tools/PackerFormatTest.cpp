@@ -1,10 +1,12 @@
-// What the packer's output must do on a real device: parameters bind by name through
-// each shader's constant table, the default states reach the device in every pass,
-// and the behaviour the effects rely on (format document, section 16) holds for
-// effects packed from descriptions.
+// What the packer's output must do on a real device: parameters (matrices too) bind by
+// name through each shader's constant table, vertex and pixel shaders run from the pass,
+// the default and written states reach the device in every pass, and the behaviour the
+// effects rely on (format document, section 16) holds for effects packed from descriptions.
 #include "EffectFixture.h"
 
 #include "EffectPacker.h"
+
+#include <d3dx9math.h>
 
 #include <cmath>
 #include <fstream>
@@ -13,10 +15,27 @@
 namespace {
 
 // One technique "Main" whose pixel shader is `body` after "ps_2_0"; `head` declares.
-std::string OnePass(const std::string& head, const std::string& body, const std::string& states = "")
+// A non-empty `vertexBody` is the pass's vertex shader after "vs_2_0".
+std::string OnePass(const std::string& head, const std::string& body, const std::string& states = "",
+                    const std::string& vertexBody = "")
 {
+    const std::string vertexShader = vertexBody.empty() ? "" : "vertexshader\nvs_2_0\n" + vertexBody + "\nend\n";
     return head + "\nconst Zero = 0, 0, 0, 0\nconst One = 1, 1, 1, 1\n"
-                  "technique Main\npass P0\n" + states + "\npixelshader\nps_2_0\n" + body + "\nend\nend\nend\n";
+                  "technique Main\npass P0\n" + states + "\n" + vertexShader + "pixelshader\nps_2_0\n" + body +
+           "\nend\nend\nend\n";
+}
+
+// A pixel shader that shows t0 as colour: red = u, green = v.
+const char kShowTexCoords[] = "dcl t0.xy\nmov r0, $Zero\nmov r0.xy, t0\nmov r0.w, $One.x\nmov oC0, r0";
+
+struct ExpectedPixel {
+    int x, y;
+    Rgba colour;
+};
+
+void ExpectPixels(const PixelProbe& probe, const std::vector<ExpectedPixel>& pixels, int tolerance = 3)
+{
+    for (const ExpectedPixel& p : pixels) EXPECT_TRUE(probe.Near(p.x, p.y, p.colour, tolerance));
 }
 
 class PackerFormat : public EffectFixture {};
@@ -36,7 +55,7 @@ TEST_F(PackerFormat, ParameterSetByNameReachesTheShader)
 // untransformed coordinate set 0, whatever texture-coordinate state earlier draws left.
 TEST_F(PackerFormat, PixelShaderAloneSeesUntransformedTexCoords)
 {
-    auto effect = PackAndCreate(OnePass("", "dcl t0.xy\nmov r0, $Zero\nmov r0.xy, t0\nmov r0.w, $One.x\nmov oC0, r0"));
+    auto effect = PackAndCreate(OnePass("", kShowTexCoords));
     device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
     device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     D3DMATRIX scale{};
@@ -210,6 +229,108 @@ TEST_F(PackerFormat, MirrorAddressingFromTheSamplersOwnStates)
     const PixelProbe probe = ProbeBackBuffer();
     EXPECT_TRUE(probe.Near(51, 128, {0x40, 0, 0}));   // u' = 0.40: texel 1
     EXPECT_TRUE(probe.Near(179, 128, {0x80, 0, 0}));  // u' = 1.40: mirrored 0.60, texel 2 (wrap: 1, clamp: 3)
+}
+
+// WRAP from the sampler's own states repeats the texture beyond 1, where the default
+// CLAMP holds the edge texel; the device's sampler is set to MIRROR, a third answer.
+// u' = 2u, v' = 2v over a 4 x 4 texture whose red is column x 0x40 and green row x 0x40.
+TEST_F(PackerFormat, WrapAddressingRepeatsBeyondOneWhereTheDefaultClamps)
+{
+    const std::string point = "MinFilter = POINT\nMagFilter = POINT\n";
+    std::string text = "texture Tex\nsampler Wrapped = Tex\nAddressU = WRAP\nAddressV = WRAP\n" + point +
+                       "end\nsampler Clamped = Tex\n" + point + "end\nconst Zero = 0, 0, 0, 0\nconst Two = 2, 2, 0, 0\n";
+    for (std::string sampler : {"Wrapped", "Clamped"})
+        text += "technique " + sampler + "\npass P0\npixelshader\nps_2_0\ndcl t0.xy\ndcl_2d $" + sampler +
+                "\nmov r1, $Zero\nmul r1.xy, t0, $Two\ntexld r0, r1, $" + sampler + "\nmov oC0, r0\nend\nend\nend\n";
+    auto effect = PackAndCreate(text);
+    ASSERT_TRUE(effect);
+    auto grid = MakeTexture(4, 4, [](UINT x, UINT y) { return D3DCOLOR(0xFF000000 | (x * 0x40) << 16 | (y * 0x40) << 8); });
+    effect->SetTexture("Tex", grid.Get());
+    const struct {
+        const char* technique;
+        std::vector<ExpectedPixel> pixels;
+    } cases[] = {
+        // (u', v') = (0.40, 0.40), (1.40, 0.40), (0.40, 1.40), (1.10, 1.10)
+        {"Wrapped", {{51, 51, {0x40, 0x40, 0}}, {179, 51, {0x40, 0x40, 0}}, {51, 179, {0x40, 0x40, 0}},
+                     {140, 140, {0, 0, 0}}}},
+        {"Clamped", {{51, 51, {0x40, 0x40, 0}}, {179, 51, {0xC0, 0x40, 0}}, {51, 179, {0x40, 0xC0, 0}},
+                     {140, 140, {0xC0, 0xC0, 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.technique);
+        for (D3DSAMPLERSTATETYPE s : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV}) device_->SetSamplerState(0, s, D3DTADDRESS_MIRROR);
+        Draw(effect.Get(), c.technique);
+        ExpectPixels(ProbeBackBuffer(), c.pixels, 2);
+    }
+}
+
+// A coordinate read from one texture picks the texel of another: the four quarters of
+// the lookup row hold the u of palette entries 2, 3, 0 and 1, so the quarters come out
+// blue, white, red and green; a read at t0 would give red, green, blue, white.
+TEST_F(PackerFormat, DependentReadSamplesAtACoordinateReadFromATexture)
+{
+    auto effect = PackAndCreate(OnePass("texture Lookup\ntexture Palette\n"
+                                        "sampler LookupSampler = Lookup\nMinFilter = POINT\nMagFilter = POINT\nend\n"
+                                        "sampler PaletteSampler = Palette\nMinFilter = POINT\nMagFilter = POINT\nend",
+                                        "dcl t0.xy\ndcl_2d $LookupSampler\ndcl_2d $PaletteSampler\n"
+                                        "texld r0, t0, $LookupSampler\nmov r1, $Zero\nmov r1.x, r0.x\n"
+                                        "texld r2, r1, $PaletteSampler\nmov oC0, r2"));
+    ASSERT_TRUE(effect);
+    const D3DCOLOR paletteU[4] = {0xA0, 0xE0, 0x20, 0x60};  // inside texels 2, 3, 0, 1 of four
+    auto lookup = MakeTexture(4, 1, [&](UINT x, UINT) { return 0xFF000000 | paletteU[x] << 16; });
+    auto palette = MakeTexture(4, 1, [](UINT x, UINT) { return kBandColours[x]; });
+    effect->SetTexture("Lookup", lookup.Get());
+    effect->SetTexture("Palette", palette.Get());
+    Draw(effect.Get(), "Main");
+    const PixelProbe probe = ProbeBackBuffer();
+    for (int quarter = 0; quarter < 4; ++quarter)
+        EXPECT_TRUE(probe.Near(quarter * 64 + 32, 128, ToRgba(kBandColours[size_t(quarter + 2) % 4])));
+}
+
+// The pass's own vertex shader replaces the fixed-function transform: it moves the
+// fixture's pixel-space quad onto the right half of the target and colours each vertex
+// with its texture coordinates swapped (red = v, green = u).
+TEST_F(PackerFormat, VertexShaderOfAPassMovesAndColoursTheVertices)
+{
+    auto effect = PackAndCreate(OnePass("const ToRightHalf = 0.00390625, -0.0078125, 0, 0\n"
+                                        "const RightHalfOrigin = 0.001953125, 0.99609375, 0, 0",
+                                        "dcl v0\nmov oC0, v0", "",
+                                        "dcl_position v0\ndcl_texcoord v1\n"
+                                        "mad oPos.xy, v0, $ToRightHalf, $RightHalfOrigin\nmov oPos.zw, v0\n"
+                                        "mov r0, $Zero\nmov r0.xy, v1.yx\nmov r0.w, $One.x\nmov oD0, r0"));
+    ASSERT_TRUE(effect);
+    Draw(effect.Get(), "Main", 0xFF0000FF);
+    // (u, v) = ((x - 128) / 128, y / 256) on the right half; the left half keeps the clear.
+    ExpectPixels(ProbeBackBuffer(), {{64, 128, {0, 0, 255}}, {192, 64, {64, 128, 0}}, {240, 200, {199, 223, 0}}});
+}
+
+// A float4x4 reaches the shader as the program's D3DX matrix, rows as rows, so that
+// `m4x4 oPos, v0, $Transform` computes v x M, both for the description's default and
+// for SetMatrix. Each matrix keeps its translation in the fourth row: uploaded
+// transposed, it would land in w and scatter the quad.
+TEST_F(PackerFormat, MatrixParameterTransformsRowVectorTimesMatrix)
+{
+    auto effect = PackAndCreate(OnePass("float4x4 Transform = 0.00390625, 0, 0, 0,  0, -0.0078125, 0, 0,  0, 0, 1, 0,  "
+                                        "0.001953125, 0.99609375, 0, 1",
+                                        kShowTexCoords, "",
+                                        "dcl_position v0\ndcl_texcoord v1\nm4x4 oPos, v0, $Transform\nmov oT0.xy, v1"));
+    ASSERT_TRUE(effect);
+    const Rgba clear{0, 0, 255};
+    Draw(effect.Get(), "Main", 0xFF0000FF);
+    // The default: the right half, upright; (u, v) = ((x - 128) / 128, y / 256).
+    ExpectPixels(ProbeBackBuffer(), {{64, 128, clear}, {192, 64, {128, 64, 0}}, {240, 200, {223, 199, 0}}});
+
+    // Pixels to the whole target, then mirrored left to right and squeezed into the bottom half.
+    D3DXMATRIX halfPixel, pixelsToClip, mirrorAndSqueeze, down;
+    D3DXMatrixTranslation(&halfPixel, 0.5f, 0.5f, 0.0f);
+    D3DXMatrixOrthoOffCenterLH(&pixelsToClip, 0.0f, float(kWidth), float(kHeight), 0.0f, 0.0f, 1.0f);
+    D3DXMatrixScaling(&mirrorAndSqueeze, -1.0f, 0.5f, 1.0f);
+    D3DXMatrixTranslation(&down, 0.0f, -0.5f, 0.0f);
+    const D3DXMATRIX transform = halfPixel * pixelsToClip * mirrorAndSqueeze * down;
+    ASSERT_EQ(effect->SetMatrix("Transform", &transform), S_OK);
+    Draw(effect.Get(), "Main", 0xFF0000FF);
+    // (u, v) = (1 - x / 256, y / 128 - 1) on the bottom half.
+    ExpectPixels(ProbeBackBuffer(), {{64, 64, clear}, {192, 64, clear}, {64, 192, {191, 128, 0}}, {192, 224, {64, 191, 0}}});
 }
 
 // A null texture samples as (0,0,0,1); the shader shows alpha in red: (a, b, g, r).
