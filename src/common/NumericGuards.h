@@ -1,6 +1,6 @@
-// Numeric guards shared by every layer: saturating conversions, safe divisions,
-// wrap-arounds for long runs and the hostile-input limits. Stored values are kept
-// as read; these guards apply where a value is used.
+// Numeric guards shared by every layer: saturating conversions, safe divisions and
+// normalisation, wrap-arounds for long runs and the hostile-input limits. Stored values
+// are kept as read; these guards apply where a value is used.
 //
 // Index: [limits] [conversions] [divisions] [wraps] [text]
 #pragma once
@@ -73,6 +73,47 @@ inline double SafeDiv(double num, double den, double limit)
     if (den == 0.0 || !std::isfinite(den)) return limit;
     const double q = num / den;
     return std::isfinite(q) ? q : limit;
+}
+
+// `vector` divided by its length, or `fallback` when it has no direction. V is any
+// vector of float members x, y and, for three components, z (D3DXVECTOR2, D3DXVECTOR3
+// and the like; other members are copied from `vector`), so this header needs no
+// Direct3D include.
+// - Finite components whose float sum of squares x*x + y*y + z*z is a normal float:
+//   each component divided by the float length sqrtf of that sum, as D3DXVec3Normalize
+//   forms it, so results match it.
+// - Finite components, not all zero, whose sum overflows (components beyond about
+//   1.8e19) or falls below the normal range (all below about 1e-19), where D3DX gives
+//   zeros or a bent direction: the true direction, from the components scaled exactly
+//   by a power of two (the largest into [1, 2)), then normalised as above.
+// - A zero vector, or any NaN or infinite component: `fallback` (as given).
+template <class V>
+V NormalizeOr(const V& vector, const V& fallback)
+{
+    constexpr bool kHasZ = requires(const V& v) { v.z; };
+    float c[3] = {vector.x, vector.y, 0.0f};
+    if constexpr (kHasZ) c[2] = vector.z;
+    // + 0*0 leaves a two-component sum exactly as x*x + y*y.
+    const auto squares = [&c] { return c[0] * c[0] + c[1] * c[1] + c[2] * c[2]; };
+
+    float largest = 0.0f;
+    for (float component : c) {
+        if (!std::isfinite(component)) return fallback;
+        largest = std::fmax(largest, std::fabs(component));
+    }
+    if (largest == 0.0f) return fallback;
+    float sum = squares();
+    if (!(sum >= std::numeric_limits<float>::min() && sum <= std::numeric_limits<float>::max())) {
+        const int exponent = std::ilogb(largest);
+        for (float& component : c) component = static_cast<float>(std::ldexp(double{component}, -exponent));
+        sum = squares();
+    }
+    const float length = std::sqrt(sum);
+    V out = vector;
+    out.x = c[0] / length;
+    out.y = c[1] / length;
+    if constexpr (kHasZ) out.z = c[2] / length;
+    return out;
 }
 
 // Integer modulo by a stored count: a count below 1 counts as 1.

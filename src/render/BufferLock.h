@@ -2,6 +2,11 @@
 // It locks only a buffer that exists, unlocks exactly what it locked when it goes out
 // of scope, and hands out records only when the buffer is large enough to hold them,
 // so a failed lock or a buffer of another vertex kind writes nothing.
+//
+// Managed buffers lock with flags 0. A dynamic default-pool buffer rewritten every frame
+// locks with D3DLOCK_DISCARD: the driver hands out fresh memory instead of waiting for
+// the draw that still reads the old contents, which are then undefined, so the writer
+// must write every record it draws.
 #pragma once
 
 #include <d3d9.h>
@@ -12,15 +17,15 @@
 template <class Buffer>  // IDirect3DVertexBuffer9 or IDirect3DIndexBuffer9
 class ScopedBufferLock {
 public:
-    // Locks the whole buffer (flags 0). `publish`, when given, holds the locked pointer
-    // for the lock's lifetime (a mesh's lockedVertices or lockedIndices) and is nulled
-    // on unlock.
-    explicit ScopedBufferLock(Buffer* buffer, void** publish = nullptr) : publish_(publish)
+    // Locks the whole buffer with `flags`. `publish`, when given, holds the locked
+    // pointer for the lock's lifetime (a mesh's lockedVertices or lockedIndices) and is
+    // nulled on unlock.
+    explicit ScopedBufferLock(Buffer* buffer, void** publish = nullptr, DWORD flags = 0) : publish_(publish)
     {
         if (!buffer) return;
         auto desc = Describe(buffer);
         void* data = nullptr;
-        if (FAILED(buffer->Lock(0, 0, &data, 0))) return;
+        if (FAILED(buffer->Lock(0, 0, &data, flags))) return;
         buffer_ = buffer;
         if (!data) return;  // locked but no data: unlock later, write nothing
         data_ = data;

@@ -10,13 +10,67 @@ namespace {
 constexpr uint64_t kMaxVertices = uint64_t{kMaxQuadsPerBuffer} * 4;
 constexpr uint64_t kMaxIndices = uint64_t{kMaxQuadsPerBuffer} * 6;
 
-template <class Buffer>
-bool ZeroFill(Buffer* buffer)
+// How a kind of buffer is made and first written.
+struct BufferKind {
+    DWORD usage;
+    D3DPOOL pool;
+    DWORD fillLockFlags;
+    uint64_t maxCount;
+};
+
+constexpr BufferKind kManagedVertices{D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED, 0, kMaxVertices};
+constexpr BufferKind kManagedIndices{D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED, 0, kMaxIndices};
+constexpr BufferKind kDynamicVertices{D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, D3DLOCK_DISCARD,
+                                      kMaxDefaultPoolVertices};
+constexpr BufferKind kDefaultPoolIndices{D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, 0, kMaxDefaultPoolIndices};
+
+// The byte size of `count` records of `stride` bytes, or 0 when the kind refuses the
+// count or the size does not fit the 32 bits Direct3D takes. The product is formed in
+// 64 bits (count is at most 2^17 here, stride below 2^32).
+UINT BufferBytes(uint64_t count, uint32_t stride, const BufferKind& kind)
 {
-    ScopedBufferLock<Buffer> lock(buffer);
+    if (count == 0 || count > kind.maxCount || stride == 0) return 0;
+    const uint64_t bytes = count * stride;
+    return bytes <= UINT32_MAX ? static_cast<UINT>(bytes) : 0;
+}
+
+template <class Buffer>
+bool ZeroFill(Buffer* buffer, DWORD lockFlags)
+{
+    ScopedBufferLock<Buffer> lock(buffer, nullptr, lockFlags);
     if (!lock.Data()) return false;
     std::memset(lock.Data(), 0, lock.Bytes());
     return true;
+}
+
+// A new buffer from `create` (which receives the slot), zero-filled; null when `bytes`
+// is 0 or creation or the fill fails: a buffer that cannot be written can never be drawn.
+template <class Buffer, class Create>
+ComHolder<Buffer> CreateZeroed(IDirect3DDevice9* device, UINT bytes, const BufferKind& kind, Create&& create)
+{
+    ComHolder<Buffer> buffer;
+    if (!device || bytes == 0) return buffer;
+    if (FAILED(create(buffer.Receive()))) buffer.Reset();
+    if (buffer && !ZeroFill(buffer.Get(), kind.fillLockFlags)) buffer.Reset();
+    return buffer;
+}
+
+ComHolder<IDirect3DVertexBuffer9> CreateZeroedVertices(IDirect3DDevice9* device, uint64_t count, uint32_t stride,
+                                                       DWORD fvf, const BufferKind& kind)
+{
+    const UINT bytes = BufferBytes(count, stride, kind);
+    return CreateZeroed<IDirect3DVertexBuffer9>(device, bytes, kind, [&](IDirect3DVertexBuffer9** slot) {
+        return device->CreateVertexBuffer(bytes, kind.usage, fvf, kind.pool, slot, nullptr);
+    });
+}
+
+ComHolder<IDirect3DIndexBuffer9> CreateZeroedIndices(IDirect3DDevice9* device, uint64_t count,
+                                                     const BufferKind& kind)
+{
+    const UINT bytes = BufferBytes(count, sizeof(uint16_t), kind);
+    return CreateZeroed<IDirect3DIndexBuffer9>(device, bytes, kind, [&](IDirect3DIndexBuffer9** slot) {
+        return device->CreateIndexBuffer(bytes, kind.usage, D3DFMT_INDEX16, kind.pool, slot, nullptr);
+    });
 }
 
 }  // namespace
@@ -24,27 +78,23 @@ bool ZeroFill(Buffer* buffer)
 ComHolder<IDirect3DVertexBuffer9> CreateZeroedVertexBuffer(IDirect3DDevice9* device, uint64_t count, uint32_t stride,
                                                            DWORD fvf)
 {
-    ComHolder<IDirect3DVertexBuffer9> buffer;
-    if (!device || count == 0 || count > kMaxVertices || stride == 0) return buffer;
-    const uint64_t bytes = count * stride;  // at most 65,536 x a record: far below 32 bits
-    if (FAILED(device->CreateVertexBuffer(static_cast<UINT>(bytes), D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED,
-                                          buffer.Receive(), nullptr)))
-        buffer.Reset();
-    // A buffer that cannot be written can never be drawn.
-    if (buffer && !ZeroFill(buffer.Get())) buffer.Reset();
-    return buffer;
+    return CreateZeroedVertices(device, count, stride, fvf, kManagedVertices);
 }
 
 ComHolder<IDirect3DIndexBuffer9> CreateZeroedIndexBuffer(IDirect3DDevice9* device, uint64_t count)
 {
-    ComHolder<IDirect3DIndexBuffer9> buffer;
-    if (!device || count == 0 || count > kMaxIndices) return buffer;
-    const uint64_t bytes = count * sizeof(uint16_t);
-    if (FAILED(device->CreateIndexBuffer(static_cast<UINT>(bytes), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                         D3DPOOL_MANAGED, buffer.Receive(), nullptr)))
-        buffer.Reset();
-    if (buffer && !ZeroFill(buffer.Get())) buffer.Reset();
-    return buffer;
+    return CreateZeroedIndices(device, count, kManagedIndices);
+}
+
+ComHolder<IDirect3DVertexBuffer9> CreateZeroedDynamicVertexBuffer(IDirect3DDevice9* device, uint64_t count,
+                                                                  uint32_t stride, DWORD fvf)
+{
+    return CreateZeroedVertices(device, count, stride, fvf, kDynamicVertices);
+}
+
+ComHolder<IDirect3DIndexBuffer9> CreateZeroedDefaultIndexBuffer(IDirect3DDevice9* device, uint64_t count)
+{
+    return CreateZeroedIndices(device, count, kDefaultPoolIndices);
 }
 
 template <class V>

@@ -9,7 +9,9 @@
 //
 // Buffers are created write-only in the managed pool (they survive a device reset)
 // and zero-filled before anything can draw them. A failed creation leaves no buffer
-// and counts of 0: draws skip a mesh without a buffer.
+// and counts of 0: draws skip a mesh without a buffer. Geometry rewritten every frame
+// (the water rings) uses the default-pool creators below through DynamicMesh, the one
+// owner those buffers need across a reset.
 #pragma once
 
 #include "common/ComHolder.h"
@@ -21,11 +23,27 @@
 #include <cstdint>
 
 // A new zero-filled, write-only, managed vertex buffer of `count` records of `stride`
-// bytes, or null when the size is 0, above 65,536 vertices, or the device refuses.
+// bytes, or null when the size is 0, above 65,536 vertices or 4 GB, or the device refuses.
 ComHolder<IDirect3DVertexBuffer9> CreateZeroedVertexBuffer(IDirect3DDevice9* device, uint64_t count, uint32_t stride,
                                                            DWORD fvf);
 // The same for `count` 16-bit indices (at most 6 per quad of the quad limit).
 ComHolder<IDirect3DIndexBuffer9> CreateZeroedIndexBuffer(IDirect3DDevice9* device, uint64_t count);
+
+// Default-pool buffers follow 16-bit indices, not the quad limit: every vertex is
+// reachable by an index, and a strip may pass each vertex twice (the ripple's two
+// indices per cell).
+inline constexpr uint32_t kMaxDefaultPoolVertices = 65536;
+inline constexpr uint32_t kMaxDefaultPoolIndices = 2 * kMaxDefaultPoolVertices;
+
+// A new zero-filled dynamic vertex buffer (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+// D3DPOOL_DEFAULT, filled through a D3DLOCK_DISCARD lock) of `count` records of
+// `stride` bytes, or null when the size is 0, above kMaxDefaultPoolVertices or 4 GB,
+// or the device refuses. The caller owns it across a reset (Reset fails while it lives).
+ComHolder<IDirect3DVertexBuffer9> CreateZeroedDynamicVertexBuffer(IDirect3DDevice9* device, uint64_t count,
+                                                                  uint32_t stride, DWORD fvf);
+// A new zero-filled, write-only default-pool buffer of `count` 16-bit indices (at most
+// kMaxDefaultPoolIndices), for indices written once per geometry; null as above.
+ComHolder<IDirect3DIndexBuffer9> CreateZeroedDefaultIndexBuffer(IDirect3DDevice9* device, uint64_t count);
 
 template <class V>
 class DS_SimpleMesh : public DS_Frame {

@@ -26,6 +26,25 @@ ScreenQuad FiniteQuad(const ScreenQuad& quad, const char* where)
     return degenerate;
 }
 
+// Twelve floats (x, y, z of four corners) as given, or the origin's when any is not
+// finite (reported as `where`).
+const float* FinitePositions(const float xyz[12], const char* where)
+{
+    static constexpr float kOrigin[12] = {};
+    return AllFinite(xyz, 12, where) ? xyz : kOrigin;
+}
+
+// x, y, z of four V records from twelve floats; the rest of each record kept.
+template <class V>
+void WritePositions(V* v, const float xyz[12])
+{
+    for (int i = 0; i < 4; ++i) {
+        v[i].x = xyz[3 * i];
+        v[i].y = xyz[3 * i + 1];
+        v[i].z = xyz[3 * i + 2];
+    }
+}
+
 template <class V>
 void SetStream(IDirect3DDevice9* device, const SimpleMesh& mesh)
 {
@@ -166,15 +185,8 @@ void AttachQuadBufferPT(IDirect3DDevice9* device, SimpleMesh& mesh)
 
 void WriteQuadPositions(SimpleMesh& mesh, const float xyz[12])
 {
-    static constexpr float kOrigin[12] = {};
-    const float* source = AllFinite(xyz, 12, "WriteQuadPositions") ? xyz : kOrigin;
-    RewriteQuad<DX_V::PT>(mesh, [&](DX_V::PT* v) {
-        for (int i = 0; i < 4; ++i) {
-            v[i].x = source[3 * i];
-            v[i].y = source[3 * i + 1];
-            v[i].z = source[3 * i + 2];
-        }
-    });
+    const float* source = FinitePositions(xyz, "WriteQuadPositions");
+    RewriteQuad<DX_V::PT>(mesh, [&](DX_V::PT* v) { WritePositions(v, source); });
 }
 
 // [RC quads] ----------------------------------------------------------------
@@ -242,6 +254,13 @@ void SetQuadRCTRect(SimpleMesh& mesh, const ScreenQuad& quad)
 void SetQuadRCTAlpha(SimpleMesh& mesh, float a)
 {
     SetCornerAlphas<DX_V::RCT>(mesh, {a, a, a, a});
+}
+
+// [PCT quads] ---------------------------------------------------------------
+void WriteQuadCornersPCT(DX_V::PCT quad[4], const D3DXVECTOR3 corners[4])
+{
+    static_assert(sizeof(D3DXVECTOR3) == 3 * sizeof(float), "four corners are twelve packed floats");
+    WritePositions(quad, FinitePositions(&corners[0].x, "WriteQuadCornersPCT"));
 }
 
 // [program quads] -------------------------------------------------------------

@@ -9,8 +9,8 @@
 // for finiteness: a quad with a non-finite coordinate is reported (AllFinite) and
 // written as a degenerate quad at the origin, which draws nothing.
 //
-// Index: [records] [streams] [PT quads] [RC quads] [PC quads] [RCT quads] [program quads]
-//        [grid]
+// Index: [records] [streams] [PT quads] [RC quads] [PC quads] [RCT quads] [PCT quads]
+//        [program quads] [grid]
 #pragma once
 
 #include "common/ComHolder.h"
@@ -18,6 +18,7 @@
 #include "render/ScreenQuad.h"
 
 #include <d3d9.h>
+#include <d3dx9math.h>
 
 #include <cstdint>
 
@@ -90,6 +91,13 @@ void SetQuadRCTTexture(IDirect3DDevice9* device, TexturedQuad& mesh, IDirect3DTe
 void SetQuadRCTRect(SimpleMesh& mesh, const ScreenQuad& quad);
 // Alpha byte of all four corners := trunc(clamp(a, 0, 1) x 255), NaN giving 0.
 void SetQuadRCTAlpha(SimpleMesh& mesh, float a);
+
+// [PCT quads] ---------------------------------------------------------------
+// The finiteness choke point of coloured, textured quads (sprites, glyphs, particles),
+// written in memory before they reach a buffer: x, y, z of the four records := the four
+// corners in order; colours and texture coordinates kept. A non-finite corner is
+// reported (AllFinite) and all four positions go to the origin, a quad that draws nothing.
+void WriteQuadCornersPCT(DX_V::PCT quad[4], const D3DXVECTOR3 corners[4]);
 
 // [program quads] -------------------------------------------------------------
 // The loading splash: the program's "DDS" resource 5 (one level) as the texture, the old

@@ -1,5 +1,6 @@
 // Indexed and textured meshes on the real device: quad buffers, hostile quad counts,
-// shared buffers of copies, and meshes drawn and read back.
+// shared buffers of copies, meshes drawn and read back, and the default-pool creators'
+// limits, pools and zero fill.
 #include "common/NumericGuards.h"
 #include "render/BufferLock.h"
 #include "render/Mesh.h"
@@ -176,17 +177,94 @@ TEST_F(MeshTest, ManagedBuffersSurviveADeviceReset)
     ASSERT_TRUE(IndexedMesh::CreateQuadBuffers(device_.Get(), mesh, 1));
     WriteSpriteQuad(mesh, 0, 64, 64, 192, 192, kRed);
 
-    ComHolder<IDirect3DSwapChain9> chain;
-    ASSERT_TRUE(SUCCEEDED(device_->GetSwapChain(0, chain.Receive())));
-    D3DPRESENT_PARAMETERS pp{};
-    chain->GetPresentParameters(&pp);
-    chain.Reset();
-    ASSERT_TRUE(SUCCEEDED(device_->Reset(&pp)));
+    ASSERT_TRUE(SUCCEEDED(ResetDevice()));
 
     BeginDraw(kBlue);
     DrawIndexed(device_.Get(), mesh);
     EndDraw();
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {255, 0, 0}));
+}
+
+// Every byte of a buffer (locked with flags 0) is zero. Wine keeps the contents of
+// write-only default-pool buffers readable, which is what lets this test see them.
+template <class Buffer>
+::testing::AssertionResult AllBytesZero(Buffer* buffer)
+{
+    ScopedBufferLock<Buffer> lock(buffer);
+    const auto* bytes = static_cast<const unsigned char*>(lock.Data());
+    if (!bytes) return ::testing::AssertionFailure() << "cannot lock";
+    for (size_t i = 0; i < lock.Bytes(); ++i)
+        if (bytes[i] != 0) return ::testing::AssertionFailure() << "byte " << i << " is " << int{bytes[i]};
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(MeshTest, DefaultPoolBuffersFollowSixteenBitIndices)
+{
+    constexpr uint32_t kStride = sizeof(DX_V::PCT);
+    constexpr uint64_t kWraps32 = uint64_t{1} << 32;
+    struct Case {
+        const char* what;
+        uint64_t count;
+        uint32_t stride;
+        bool made;
+    };
+    const Case vertexCases[] = {
+        {"one vertex", 1, kStride, true},
+        {"every 16-bit index", kMaxDefaultPoolVertices, kStride, true},
+        {"one more", kMaxDefaultPoolVertices + 1, kStride, false},
+        {"none", 0, kStride, false},
+        {"a count that is 4 in 32 bits", kWraps32 + 4, kStride, false},
+        {"bytes past 32 bits (65,536 x 65,537 is 65,536 in 32 bits)", kMaxDefaultPoolVertices, 65537, false},
+        {"no stride", 4, 0, false},
+    };
+    for (const Case& c : vertexCases) {
+        ComHolder<IDirect3DVertexBuffer9> vb =
+            CreateZeroedDynamicVertexBuffer(device_.Get(), c.count, c.stride, DX_V::PCT::kFVF);
+        ASSERT_EQ(bool(vb), c.made) << c.what;
+        if (!vb) continue;
+        D3DVERTEXBUFFER_DESC desc{};
+        ASSERT_TRUE(SUCCEEDED(vb->GetDesc(&desc)));
+        EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT) << c.what;
+        EXPECT_EQ(desc.Usage, DWORD{D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY}) << c.what;
+        EXPECT_EQ(desc.Size, c.count * c.stride) << c.what;
+        EXPECT_TRUE(AllBytesZero(vb.Get())) << c.what;
+    }
+    // The managed creator shares the 64-bit size check.
+    EXPECT_FALSE(CreateZeroedVertexBuffer(device_.Get(), 65536, 65537, DX_V::PCT::kFVF));
+
+    const Case indexCases[] = {
+        {"two per cell of the largest strip", kMaxDefaultPoolIndices, 2, true},
+        {"beyond the managed quad limit", uint64_t{kMaxQuadsPerBuffer} * 6 + 1, 2, true},
+        {"one more", kMaxDefaultPoolIndices + 1, 2, false},
+        {"none", 0, 2, false},
+        {"a count that is 6 in 32 bits", kWraps32 + 6, 2, false},
+    };
+    for (const Case& c : indexCases) {
+        ComHolder<IDirect3DIndexBuffer9> ib = CreateZeroedDefaultIndexBuffer(device_.Get(), c.count);
+        ASSERT_EQ(bool(ib), c.made) << c.what;
+        if (!ib) continue;
+        D3DINDEXBUFFER_DESC desc{};
+        ASSERT_TRUE(SUCCEEDED(ib->GetDesc(&desc)));
+        EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT) << c.what;
+        EXPECT_EQ(desc.Format, D3DFMT_INDEX16) << c.what;
+        EXPECT_EQ(desc.Size, c.count * 2) << c.what;
+        EXPECT_TRUE(AllBytesZero(ib.Get())) << c.what;
+    }
+    EXPECT_FALSE(CreateZeroedIndexBuffer(device_.Get(), uint64_t{kMaxQuadsPerBuffer} * 6 + 1))
+        << "managed index buffers keep the quad limit";
+    EXPECT_FALSE(CreateZeroedDefaultIndexBuffer(nullptr, 6)) << "no device";
+}
+
+TEST_F(MeshTest, DefaultPoolBuffersBlockAResetUntilReleased)
+{
+    ComHolder<IDirect3DVertexBuffer9> vb = CreateZeroedDynamicVertexBuffer(device_.Get(), 4, 24, DX_V::PCT::kFVF);
+    ComHolder<IDirect3DIndexBuffer9> ib = CreateZeroedDefaultIndexBuffer(device_.Get(), 6);
+    ASSERT_TRUE(vb && ib);
+    EXPECT_EQ(ResetDevice(), D3DERR_INVALIDCALL) << "both buffers alive";
+    vb.Reset();
+    EXPECT_EQ(ResetDevice(), D3DERR_INVALIDCALL) << "the index buffer alive";
+    ib.Reset();
+    EXPECT_EQ(ResetDevice(), D3D_OK);
 }
 
 }  // namespace

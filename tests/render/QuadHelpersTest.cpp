@@ -1,6 +1,7 @@
 // Quads of every vertex kind on the real device: drawn where they should be, alpha
 // levels within tolerance, rewrites that keep what they should, and the guards (no
-// buffer, too small a buffer, hostile alphas, non-finite coordinates).
+// buffer, too small a buffer, hostile alphas, non-finite coordinates of mesh and
+// in-memory quads).
 #include "common/FiniteCheck.h"
 #include "render/QuadHelpers.h"
 #include "render/RenderFixture.h"
@@ -233,6 +234,44 @@ TEST_F(QuadTest, NonFiniteCoordinatesNeverReachTheDevice)
         EXPECT_EQ(v.rhw, 1.0f);
     }
     for (const DX_V::PT& v : ReadVertices<DX_V::PT>(picture, 4)) EXPECT_EQ(v.x, 0.0f);
+}
+
+TEST_F(QuadTest, ColouredTexturedCornersWrittenOnlyWhenFinite)
+{
+    const D3DXVECTOR3 corners[4] = {{16, 240, 1}, {16, 16, 1}, {240, 240, 1}, {240, 16, 0.5f}};
+    struct Case {
+        const char* what;
+        int corner, axis;  // the coordinate made non-finite; corner -1: none
+        float value;
+    };
+    const Case cases[] = {
+        {"finite", -1, 0, 0},      {"NaN x of the first corner", 0, 0, kNaN},
+        {"infinite y", 2, 1, kInf}, {"negative infinite z of the last corner", 3, 2, -kInf},
+    };
+    for (const Case& c : cases) {
+        D3DXVECTOR3 given[4] = {corners[0], corners[1], corners[2], corners[3]};
+        if (c.corner >= 0) given[c.corner][c.axis] = c.value;
+        DX_V::PCT quad[4] = {{9, 9, 9, 0x80FF0000, 0, 1},
+                             {9, 9, 9, 0x80FF0000, 0, 0},
+                             {9, 9, 9, 0x8000FF00, 1, 1},
+                             {9, 9, 9, 0x8000FF00, 1, 0}};
+        const DX_V::PCT before[4] = {quad[0], quad[1], quad[2], quad[3]};
+
+        NonFiniteRecorder recorder;
+        WriteQuadCornersPCT(quad, given);
+        const bool finite = c.corner < 0;
+        EXPECT_EQ(NonFiniteRecorder::Places(),
+                  finite ? std::vector<std::string>{} : std::vector<std::string>{"WriteQuadCornersPCT"})
+            << c.what;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(quad[i].x, finite ? corners[i].x : 0.0f) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].y, finite ? corners[i].y : 0.0f) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].z, finite ? corners[i].z : 0.0f) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].colour, before[i].colour) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].u, before[i].u) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].v, before[i].v) << c.what << ", corner " << i;
+        }
+    }
 }
 
 TEST_F(QuadTest, GridInterpolatesBetweenCorners)

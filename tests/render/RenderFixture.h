@@ -1,7 +1,8 @@
 // The device fixture with what render tests share: a scene begun over a cleared back
 // buffer with fixed-function states for untextured or textured quads and a pixel
 // projection (x right, y down, one unit per pixel) for untransformed vertices; solid
-// textures (DeviceFixture::SolidTexture); and read-back of managed vertex and index buffers.
+// textures (DeviceFixture::SolidTexture); read-back of managed vertex and index buffers;
+// and a device reset.
 #pragma once
 
 #include "render/BufferLock.h"
@@ -81,6 +82,14 @@ protected:
         ScopedIndexLock lock(mesh.indexBuffer.Get());
         const uint16_t* i = lock.Records<uint16_t>(count);
         return i ? std::vector<uint16_t>(i, i + count) : std::vector<uint16_t>();
+    }
+
+    // Resets the device with the fixture's presentation; fails (D3DERR_INVALIDCALL under
+    // Wine) while any default-pool object lives.
+    HRESULT ResetDevice()
+    {
+        D3DPRESENT_PARAMETERS pp = PresentParameters(kWidth, kHeight);
+        return device_->Reset(&pp);
     }
 
     // References held on a COM object, measured without changing them.

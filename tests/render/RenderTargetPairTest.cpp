@@ -118,12 +118,7 @@ TEST_F(PairTest, ReleasedBeforeAResetAndCreatedAgain)
     EXPECT_FALSE(pair.HasTextures());
     EXPECT_FALSE(pair.Begin(device_.Get())) << "released: no composition";
 
-    ComHolder<IDirect3DSwapChain9> chain;
-    ASSERT_TRUE(SUCCEEDED(device_->GetSwapChain(0, chain.Receive())));
-    D3DPRESENT_PARAMETERS pp{};
-    chain->GetPresentParameters(&pp);
-    chain.Reset();
-    ASSERT_TRUE(SUCCEEDED(device_->Reset(&pp))) << "no default-pool object left alive";
+    ASSERT_TRUE(SUCCEEDED(ResetDevice())) << "no default-pool object left alive";
 
     ASSERT_TRUE(pair.Create(device_.Get(), 64, 64));
     ASSERT_TRUE(pair.Begin(device_.Get()));
