@@ -54,7 +54,7 @@ public:
     }
     void Notify(int) override {}
     void RecomputeLayout() override {}
-    void Update(float) override {}
+    void Update(double) override {}
     bool NeedsBackground() override { return needs_; }
 
 private:
