@@ -84,7 +84,7 @@ void DS_MP3_Constructor::ApplyLevels()
     graph_.SetBalance(GraphBalance(pan.value));
 }
 
-void DS_MP3_Constructor::Update(float)
+void DS_MP3_Constructor::Update(double)
 {
     if (!graph_.HasControl()) return;
     const int state = TimeLine().GetStateCode();

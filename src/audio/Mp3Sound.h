@@ -35,7 +35,7 @@ public:
 
     void Prepare() override;
     void Stop() override;
-    void Update(float objectTime) override;
+    void Update(double objectTime) override;
     std::unique_ptr<DS_Sound_Ctrl> Clone() const override;
 
     const std::wstring& TempPath() const { return tempPath_; }

@@ -74,7 +74,7 @@ void DS_Sound::SetEnabled(bool enabled)
     DS_ABObj::SetEnabled(enabled);
 }
 
-void DS_Sound::Update(float objectTime)
+void DS_Sound::Update(double objectTime)
 {
     if (active_) sound_->Update(objectTime);
 }

@@ -28,7 +28,7 @@ public:
     virtual void Prepare() = 0;
     virtual void Stop() = 0;
     // Per frame while active: starts or stops by the time line's state code.
-    virtual void Update(float objectTime) = 0;
+    virtual void Update(double objectTime) = 0;
     // A copy that shares nothing it could release or delete twice.
     virtual std::unique_ptr<DS_Sound_Ctrl> Clone() const = 0;
 
@@ -51,7 +51,7 @@ public:
     // Off stops the sound; an inactive sound is not updated.
     void SetEnabled(bool enabled) override;
     int GetKind() override { return 1; }
-    void Update(float objectTime) override;
+    void Update(double objectTime) override;
 
     DS_Sound_Ctrl& Sound() const { return *sound_; }
     bool Active() const { return active_; }

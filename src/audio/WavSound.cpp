@@ -96,7 +96,7 @@ void DS_WAV_Constructor::Stop()
     if (buffer_) buffer_->Stop();
 }
 
-void DS_WAV_Constructor::Update(float)
+void DS_WAV_Constructor::Update(double)
 {
     if (!buffer_) return;
     const int state = TimeLine().GetStateCode();

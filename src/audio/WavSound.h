@@ -33,7 +33,7 @@ public:
 
     void Prepare() override;
     void Stop() override;
-    void Update(float objectTime) override;
+    void Update(double objectTime) override;
     std::unique_ptr<DS_Sound_Ctrl> Clone() const override;
 
     // From g_docResManager's raw data of the link: the time line's visible range set to

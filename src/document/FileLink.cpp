@@ -1,6 +1,7 @@
 // Index: [defaults] [recorder] [link] [image link] [containers]
 #include "document/FileLink.h"
 
+#include "params/ProcessWideState.h"
 #include "stream/LocalPath.h"
 #include "stream/Records.h"
 
@@ -14,6 +15,7 @@ constexpr uint32_t kStoredLinkSize = 4 + 8;
 
 // The sequence of stamps for links made from name-only records: lives for the process.
 int64_t g_nameOnlyLinkSequence = 0;
+const ProcessWideStateReset g_nameOnlyLinkSequenceReset([] { g_nameOnlyLinkSequence = 0; });
 
 // The link writers' view of the current resource manager.
 LinkSaveRecorder* g_linkSaveRecorder = nullptr;

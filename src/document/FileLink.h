@@ -75,7 +75,7 @@ public:
     explicit DS_FileLink3(const FileLinkKey& key) : path_(key.path), stamp_(key.stamp) {}
     // A record naming a module resource (id not 0): the module path and the id
     // (zero-extended). A name-only record (id 0): its name and the next value of a
-    // process-wide sequence that starts at 0.
+    // process-wide sequence that starts at 0 (again after ResetProcessWideState).
     explicit DS_FileLink3(const ResourceRecord& record);
     DS_FileLink3(const DS_FileLink3& other) : MediaParam(), path_(other.path_), stamp_(other.stamp_) {}
     DS_FileLink3& operator=(const DS_FileLink3& other);

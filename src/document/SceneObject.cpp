@@ -90,5 +90,5 @@ void StepObjectTime(DS_ABObj& object, double t)
     DS_TimeLineControl& timeLine = object.Constructor().TimeLine();
     timeLine.SetLocalTime(t);
     timeLine.Cycle().Accumulate(t, timeLine);
-    object.Update(static_cast<float>(timeLine.Cycle().ObjectClock()));
+    object.Update(timeLine.Cycle().ObjectClock());
 }

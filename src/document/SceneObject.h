@@ -96,8 +96,10 @@ public:
     virtual void* QueryConstructor();
     virtual void Restart();
     virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView);
-    // The per-frame update with the object's own clock, from StepObjectTime.
-    virtual void Update(float objectTime) = 0;
+    // The per-frame update with the object's own clock (seconds), from StepObjectTime.
+    // Held in double: a slide can hold all night, and a float at 12 hours no longer
+    // resolves a frame step. Classes take differences of it in double.
+    virtual void Update(double objectTime) = 0;
 
     DS_ABObj_Constructor& Constructor() const { return *constructor_; }
     bool Enabled() const { return enabled_; }

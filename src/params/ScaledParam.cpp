@@ -91,11 +91,11 @@ TimeParam::TimeParam()
 }
 
 // [speed] --------------------------------------------------------------------
-void MediaSpeedParam::Update(float t)
+void MediaSpeedParam::Update(double t)
 {
     if (!std::isfinite(t)) return;
     if (lastTime_ > t) lastTime_ = t;
-    float step = t - lastTime_;
+    float step = static_cast<float>(t - lastTime_);
     if (step > kMaxSpeedStep) step = kMaxSpeedStep;
     step_ = Result() * step;
     accumulated_ += step_;
@@ -103,26 +103,26 @@ void MediaSpeedParam::Update(float t)
 }
 
 // [counters] -----------------------------------------------------------------
-int32_t PerSecondCounter::WholeEventsDue(float t, bool roundDifference) const
+int32_t PerSecondCounter::WholeEventsDue(double t, bool roundDifference) const
 {
-    const double span = roundDifference ? static_cast<double>(static_cast<float>(t - lastEmission_))
-                                        : static_cast<double>(t) - static_cast<double>(lastEmission_);
+    const double difference = t - lastEmission_;
+    const double span = roundDifference ? static_cast<double>(static_cast<float>(difference)) : difference;
     return SaturatingCast<int32_t>(static_cast<double>(Result()) * span);
 }
 
-void PerSecondCounter::EmittedIfAny(int64_t count, float t)
+void PerSecondCounter::EmittedIfAny(int64_t count, double t)
 {
     if (count != 0) lastEmission_ = t;
 }
 
-int PerSecondCounter::Count(float t)
+int PerSecondCounter::Count(double t)
 {
     const int32_t n = WholeEventsDue(t, true);
     EmittedIfAny(n, t);
     return n;
 }
 
-int PerSecondCounterRnd::Count(float t)
+int PerSecondCounterRnd::Count(double t)
 {
     const int64_t n = 2 * static_cast<int64_t>(WholeEventsDue(t, false));
     EmittedIfAny(n, t);

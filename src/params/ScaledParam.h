@@ -70,8 +70,10 @@ public:
 // [speed] --------------------------------------------------------------------
 // A speed factor (the result) with the clock it drives. The owner sets scale and offset
 // in its constructor, calls Update once per frame with its object time and reads
-// AccumulatedTime as its animation clock. The clock is held in double so that it keeps
-// resolving frame steps through a night; each step is formed in float.
+// AccumulatedTime as its animation clock. The object time, the last time and the clock
+// are held in double so that they keep resolving frame steps through a night (a float
+// at 12 hours is 3.9 ms coarse); each step is t - last taken in double, then rounded
+// to float, and the factor applied in float.
 class MediaSpeedParam : public UINTSclaleTo<float> {
 public:
     MediaSpeedParam() = default;
@@ -79,43 +81,44 @@ public:
     // Advances the clock to object time t (seconds): a clock that went back restarts
     // from t; the step t - last is capped at 0.2 s and multiplied by the factor. A
     // non-finite t is ignored.
-    void Update(float t);
+    void Update(double t);
 
     float Step() const { return step_; }
     double AccumulatedTime() const { return accumulated_; }
-    float LastTime() const { return lastTime_; }
+    double LastTime() const { return lastTime_; }
 
 private:
     float step_ = 0.0f;
     double accumulated_ = 0.0;
-    float lastTime_ = 0.0f;
+    double lastTime_ = 0.0;
 };
 
 // [counters] -----------------------------------------------------------------
 // Events due at `Result()` events per second. Owners that emit by these counts cap
-// what they emit (kMaxLiveElements) and emit nothing for a count <= 0.
+// what they emit (kMaxLiveElements) and emit nothing for a count <= 0. Times, and the
+// last emission time, are held in double, as the speed clock's are.
 class PerSecondCounter : public UINTSclaleTo<float> {
 public:
     PerSecondCounter() = default;
 
-    // n = trunc(result x float(t - last)), formed in double and saturated to the int
-    // range (a NaN product gives 0). A non-zero n moves the last emission time to t;
-    // the fraction of an event is dropped, not carried. n < 0 when t went back by more
-    // than a period. Draws nothing.
-    int Count(float t);
+    // n = trunc(result x float(t - last)), t - last taken in double, the product in
+    // double and saturated to the int range (a NaN product gives 0). A non-zero n
+    // moves the last emission time to t; the fraction of an event is dropped, not
+    // carried. n < 0 when t went back by more than a period. Draws nothing.
+    int Count(double t);
 
-    float LastEmission() const { return lastEmission_; }
+    double LastEmission() const { return lastEmission_; }
 
 protected:
     // trunc(result x (t - last)) in double, saturated to the int range (NaN gives 0),
     // with t - last first rounded to float when `roundDifference` is set. Does not
     // move the last emission time.
-    int32_t WholeEventsDue(float t, bool roundDifference) const;
+    int32_t WholeEventsDue(double t, bool roundDifference) const;
     // The last emission time := t when `count` is not 0.
-    void EmittedIfAny(int64_t count, float t);
+    void EmittedIfAny(int64_t count, double t);
 
 private:
-    float lastEmission_ = 0.0f;
+    double lastEmission_ = 0.0;
 };
 
 // A random count with the same mean: for k whole events due, uniform over 0 .. 2k.
@@ -126,7 +129,7 @@ public:
     // n = 2 x trunc(result x (t - last)) (in 64 bits; a non-zero n moves the last
     // emission time to t); returns rand() mod (n + 1), which lies in 0 .. |n|.
     // Draws 1, always (also when n is 0).
-    int Count(float t);
+    int Count(double t);
 };
 
 // [colour] -------------------------------------------------------------------

@@ -22,7 +22,8 @@ public:
     // rand(): one draw, 0..32767.
     static int Next();
     // srand(seed). Objects that keep a seed of their own re-seed with it; tests pin
-    // the sequence with Seed(1) (the state at start).
+    // the sequence with Seed(1) (the state at start). The other process-wide state has
+    // its own reset, which leaves this one alone (params/ProcessWideState.h).
     static void Seed(uint32_t seed);
     // Advances exactly as `count` calls of Next() would, in O(log count): for draws
     // whose results are never used.

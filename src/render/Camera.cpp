@@ -140,7 +140,7 @@ void DSM_Camera::Layout(uint32_t width, uint32_t height, int32_t w, int32_t h, i
     if (g_currentView) g_currentView->Setup(frameW, frameH, w, h, width, height, placementMode, targetFlag);
 }
 
-void DSM_Camera::Update(float t)
+void DSM_Camera::Update(double t)
 {
     speed.Update(t);
     const double k = speed.AccumulatedTime();

@@ -39,8 +39,9 @@ public:
     void ResetPath();
     // Lays g_currentView out for the picture in a w x h viewport.
     void Layout(uint32_t width, uint32_t height, int32_t w, int32_t h, int32_t placementMode, bool targetFlag);
-    // Advances the camera clock to slide time t and moves the view's centre offset.
-    void Update(float t);
+    // Advances the camera clock to slide time t (seconds, in double: a slide can hold
+    // all night) and moves the view's centre offset.
+    void Update(double t);
     // Starts the segment that begins at clock k.
     void NextSegment(double k);
 

@@ -326,7 +326,7 @@ void DS_2D_Light::RenderPost(bool keepTarget)
     g_currentView->DrawBorders();
 }
 
-void DS_2D_Light::Update(float slideTime) { camera.Update(slideTime); }
+void DS_2D_Light::Update(double slideTime) { camera.Update(slideTime); }
 
 void DS_2D_Light::SetBaseViewportSize(int32_t width, int32_t height)
 {

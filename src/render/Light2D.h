@@ -129,7 +129,7 @@ public:
     virtual void RenderPost(bool keepTarget);
     virtual void RenderPicture(bool keepTarget);
     // Slide time in seconds: the camera moves.
-    virtual void Update(float slideTime);
+    virtual void Update(double slideTime);
     virtual void SetViewportSize(int32_t width, int32_t height);
     virtual void SetPlacementMode(int32_t mode);
     virtual bool IsCameraMotionOn() const;

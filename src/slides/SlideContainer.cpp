@@ -180,7 +180,7 @@ void DS_SlideContainer::EnableSecondList(bool enabled)
 // [frame] ----------------------------------------------------------------------
 void DS_SlideContainer::Update(double t)
 {
-    if (light_) light_->Update(static_cast<float>(t));
+    if (light_) light_->Update(t);
     for (const RefPtr<DS_ABObj>& object : objects_) StepObjectTime(*object, t);
     for (const RefPtr<DS_ABObj>& object : secondObjects_) StepObjectTime(*object, t);
 }

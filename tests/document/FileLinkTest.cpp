@@ -1,9 +1,10 @@
-// File links: extensions and module links, key order, the constructors' stamps, the
-// stored form, the save recorder, the image link's undo control and the link vector.
+// File links: extensions and module links, key order, the constructors' stamps and the
+// reset of the name-only sequence, the stored form, the save recorder, the image link's undo control and the link vector.
 #include "params/ParamTestSupport.h"
 #include "support/ByteBuilder.h"
 
 #include "document/FileLink.h"
+#include "params/ProcessWideState.h"
 #include "stream/Records.h"
 
 #include <windows.h>
@@ -78,6 +79,17 @@ TEST(FileLink, ConstructorsAndTheirStamps)
     EXPECT_EQ(first.GetPath(), L"C:\\old\\frame.png");
     EXPECT_EQ(second.Stamp(), first.Stamp() + 1) << "name-only records take the next sequence number";
     EXPECT_EQ(third.Stamp(), first.Stamp() + 2);
+}
+
+TEST(FileLink, TheNameOnlySequenceRestartsWithTheProcessWideReset)
+{
+    ResourceRecord named;
+    named.SetName(L"C:\\old\\frame.png");
+    const DS_FileLink3 earlier(named), later(named);
+    ASSERT_GT(later.Stamp(), 0) << "the sequence has moved on";
+    ResetProcessWideState();
+    EXPECT_EQ(DS_FileLink3(named).Stamp(), 0);
+    EXPECT_EQ(DS_FileLink3(named).Stamp(), 1);
 }
 
 TEST(FileLink, AFileLinkTakesTheFilesModificationTime)

@@ -27,7 +27,7 @@ public:
     void Render(DS_2D_Light*) override {}
     void Notify(int) override {}
     void RecomputeLayout() override {}
-    void Update(float) override {}
+    void Update(double) override {}
 };
 
 DS_ABObj* Plain::CreateObject() { return new PlainObject(std::make_unique<Plain>(*this)); }

@@ -26,8 +26,8 @@ public:
     void Render(DS_2D_Light*) override {}
     void Notify(int) override {}
     void RecomputeLayout() override {}
-    void Update(float objectTime) override { clock = objectTime; }
-    float clock = -1;
+    void Update(double objectTime) override { clock = objectTime; }
+    double clock = -1;
 };
 
 std::unique_ptr<ClockProbe> MakeProbe(int mode)
@@ -59,6 +59,22 @@ TEST(TimeLine, AlwaysVisibleAdvancesTheClockByTheWholeStep)
     probe->Restart();
     ExpectRows(*probe, {{7.5, 1, 0}, {8.0, 1, 0}});
     EXPECT_FLOAT_EQ(probe->clock, 8.0f) << "the first step after a reset adds the whole time";
+}
+
+// A slide held all night: the first step carries twelve hours, where a float is 3.9 ms
+// coarse, and every 1/60 s frame after it still reaches the object whole.
+TEST(TimeLine, TheObjectClockResolvesFrameStepsAfterTwelveHours)
+{
+    constexpr double kTwelveHours = 43200.0, kFrameStep = 1.0 / 60.0;
+    auto probe = MakeProbe(0);
+    probe->Restart();
+    StepObjectTime(*probe, kTwelveHours);
+    EXPECT_EQ(probe->clock, kTwelveHours);
+    for (int frame = 1; frame <= 60; ++frame) {
+        const double before = probe->clock;
+        StepObjectTime(*probe, kTwelveHours + frame * kFrameStep);
+        EXPECT_NEAR(probe->clock - before, kFrameStep, 1e-6) << "frame " << frame;
+    }
 }
 
 TEST(TimeLine, CycleOverWholePhasesWithRandomLengths)

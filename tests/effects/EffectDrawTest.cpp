@@ -144,6 +144,21 @@ TEST_F(EffectDrawTest, AMissingEffectDrawsNothingAndItsClockRuns)
     EXPECT_NEAR(Brush(0).Effect().Clock(), 25.0, 0.5) << "speed 25 for one second";
 }
 
+// Twelve hours into the show, where a float time is 3.9 ms coarse: the effect's clock
+// still advances by its speed times each 1/60 s frame.
+TEST_F(EffectDrawTest, TheEffectClockResolvesFrameStepsAfterTwelveHours)
+{
+    constexpr double kTwelveHours = 43200.0, kFrameStep = 1.0 / 60.0;
+    Play({}, List(MakeEffect<DS_WavesFX>()));
+    const DS_FX_Constructor& waves = Brush(0).Effect();
+    Frame(kTwelveHours);
+    for (int frame = 1; frame <= 10; ++frame) {
+        const double before = waves.Clock();
+        Frame(kTwelveHours + frame * kFrameStep);
+        EXPECT_NEAR((waves.Clock() - before) / waves.speed.Result(), kFrameStep, 1e-6) << "frame " << frame;
+    }
+}
+
 // The coloured light leaves the technique alone for a blend mode it does not know.
 TEST_F(EffectDrawTest, AnUnknownBlendModeDrawsWithTheCurrentTechnique)
 {

@@ -168,6 +168,49 @@ TEST(PerSecondCounterRnd, DrawsOnceFromZeroToTwiceTheDue)
     }
 }
 
+// Twelve hours into a show, where a float time is 3.9 ms coarse: every clock that takes
+// the object time still sees each 1/60 s frame step to within 1e-6 s.
+constexpr double kTwelveHours = 43200.0;
+constexpr double kFrameStep = 1.0 / 60.0;
+
+TEST(NightLongClocks, TheSpeedClockStepsByEachFrame)
+{
+    MediaSpeedParam speed;
+    speed.SetValue(1, nullptr);  // factor 1
+    speed.Update(kTwelveHours);
+    for (int frame = 1; frame <= 60; ++frame) {
+        const double t = kTwelveHours + frame * kFrameStep;
+        const double before = speed.AccumulatedTime();
+        speed.Update(t);
+        EXPECT_NEAR(speed.Step(), kFrameStep, 1e-6) << "frame " << frame;
+        EXPECT_NEAR(speed.AccumulatedTime() - before, kFrameStep, 1e-6) << "frame " << frame;
+        EXPECT_EQ(speed.LastTime(), t);
+    }
+}
+
+TEST(NightLongClocks, TheCountersSeeEachFrame)
+{
+    // A million events per second count the step in microseconds.
+    PerSecondCounter micro;
+    micro.SetValue(1000000, nullptr);
+    micro.Count(kTwelveHours);
+    for (int frame = 1; frame <= 60; ++frame) {
+        const double t = kTwelveHours + frame * kFrameStep;
+        EXPECT_NEAR(micro.Count(t), kFrameStep * 1e6, 1.0) << "frame " << frame;
+        EXPECT_EQ(micro.LastEmission(), t);
+    }
+
+    // 630 per second: 10.5 due per frame, so 2 x 10 and rand() mod 21. A step of
+    // 15.6 or 19.5 ms would give mod 19 or mod 25.
+    const std::vector<int> draws = SequenceFromSeed(1, 2);
+    SceneRandom::Seed(1);
+    PerSecondCounterRnd random;
+    random.SetValue(630, nullptr);
+    random.Count(kTwelveHours);
+    EXPECT_EQ(random.Count(kTwelveHours + kFrameStep), draws[1] % 21);
+    EXPECT_EQ(random.LastEmission(), kTwelveHours + kFrameStep);
+}
+
 TEST(SmartCOLORREF, StoredAsInt32)
 {
     SmartCOLORREF colour;

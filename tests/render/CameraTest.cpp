@@ -1,5 +1,5 @@
 // The picture camera: stored versions, framing, random pans inside the zoom margin, key
-// point paths back and forth, and the guards for degenerate timings.
+// point paths back and forth, the guards for degenerate timings, and a clock twelve hours in.
 #include "archive/ArchiveWriter.h"
 #include "params/SceneRandom.h"
 #include "render/Camera.h"
@@ -98,6 +98,27 @@ TEST_F(CameraTest, ALongFrameMovesNoMoreThanTheCappedStep)
     camera.Update(100.0f);  // a stall of almost 100 s advances the clock by 0.2 s only
     EXPECT_FLOAT_EQ(static_cast<float>(camera.speed.AccumulatedTime()), 0.3f);
     EXPECT_LT(CentreX() - before, 1200.0f * 0.5f * (1 - std::cos(0.3 * 3.1415927 / 2)) + 1.0f);
+}
+
+// Twelve hours into a held slide, where a float time is 3.9 ms coarse: the camera clock
+// still advances by each 1/60 s frame, and the frame's centre eases along the path.
+TEST_F(CameraTest, TheClockResolvesFrameStepsAfterTwelveHours)
+{
+    constexpr double kTwelveHours = 43200.0, kFrameStep = 1.0 / 60.0;
+    DSM_Camera camera;
+    Start(camera, 2);
+    camera.path = {Key(0, 0, 2.0f), Key(1200, 600, 2.0f)};
+    camera.ResetPath();
+    camera.Update(kTwelveHours);  // the capped first step starts the leg to (1200, 600)
+    const double legStart = camera.speed.AccumulatedTime();
+    ASSERT_EQ(camera.SegmentStart(), legStart);
+    for (int frame = 1; frame <= 60; ++frame) {
+        const double before = camera.speed.AccumulatedTime();
+        camera.Update(kTwelveHours + frame * kFrameStep);
+        EXPECT_NEAR(camera.speed.AccumulatedTime() - before, kFrameStep, 1e-6) << "frame " << frame;
+        const double eased = (1 - std::cos(frame * kFrameStep * 3.14159265358979 / 2)) / 2;
+        EXPECT_NEAR(camera.Position()[0], 1200 * eased, 1e-3) << "frame " << frame;
+    }
 }
 
 TEST_F(CameraTest, KeyPointPathsGoBackAndForth)

@@ -56,7 +56,7 @@ public:
     }
     void Notify(int) override {}
     void RecomputeLayout() override {}
-    void Update(float) override {}
+    void Update(double) override {}
     bool NeedsBackground() override { return needs_; }
 
 private:

@@ -119,8 +119,11 @@ private:
         const UINT length = static_cast<UINT>(std::strlen(source));
         if (FAILED(D3DXAssembleShader(source, length, nullptr, nullptr, 0, code.Receive(), nullptr))) return shader;
         const auto* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
-        if constexpr (std::is_same_v<Shader, IDirect3DPixelShader9>) device_->CreatePixelShader(tokens, shader.Receive());
-        else device_->CreateVertexShader(tokens, shader.Receive());
+        if constexpr (std::is_same_v<Shader, IDirect3DPixelShader9>) {
+            device_->CreatePixelShader(tokens, shader.Receive());
+        } else {
+            device_->CreateVertexShader(tokens, shader.Receive());
+        }
         return shader;
     }
 
@@ -159,7 +162,7 @@ public:
     }
     void Notify(int) override {}
     void RecomputeLayout() override {}
-    void Update(float) override {}
+    void Update(double) override {}
 
 private:
     const IndexedMesh& sprite_;
@@ -174,7 +177,7 @@ public:
     void Render(DS_2D_Light* context) override { context->CopySceneToTarget(); }
     void Notify(int) override {}
     void RecomputeLayout() override {}
-    void Update(float) override {}
+    void Update(double) override {}
     bool NeedsBackground() override { return asks_; }
 
 private:
@@ -342,7 +345,7 @@ TEST_F(RenderContextTest, ACopyOfTheComposedSceneLeavesTheFrameAsWithoutTheObjec
         void Render(DS_2D_Light*) override {}
         void Notify(int) override {}
         void RecomputeLayout() override {}
-        void Update(float) override {}
+        void Update(double) override {}
         bool NeedsBackground() override { return true; }
     };
     EXPECT_GT(differing(SlideFrame({RefPtr<DS_ABObj>(new CopierObject(true)), RefPtr<DS_ABObj>(new Idle), marker}, 2)),

@@ -4,6 +4,8 @@
 
 #include "support/ByteBuilder.h"
 
+#include <map>
+
 namespace {
 
 // [stored versions] ------------------------------------------------------------
@@ -216,6 +218,40 @@ TEST_F(SlideListsTest, ObjectsDrawOverThePictureLastListedBelow)
     EXPECT_TRUE(probe.Near(64, 64, kBlue)) << "the first listed lies on top";
     EXPECT_TRUE(probe.Near(192, 64, kGreen));
     EXPECT_TRUE(probe.Near(192, 192, kRed)) << "the picture below";
+}
+
+// [night-long clocks] ----------------------------------------------------------
+// A held slide twelve hours into the show, where a float time is 3.9 ms coarse: the
+// objects of both lists and the light's camera still advance by each 1/60 s frame.
+TEST_F(SlideListsTest, AHeldSlideStepsItsObjectsAndCameraByEachFrameAfterTwelveHours)
+{
+    constexpr double kTwelveHours = 43200.0, kFrameStep = 1.0 / 60.0;
+    SlideRecipe recipe;
+    recipe.hold = 1;
+    recipe.objects = {TestObjectRecipe(1, 0xFF00FF00, 0, 0, 8, 8)};
+    recipe.secondObjects = {TestObjectRecipe(2, 0xFF00FF00, 0, 0, 8, 8)};
+    ASSERT_EQ(Load(WriteDocument({recipe})), S_OK);
+    const DSM_Camera& camera = Show().Slides()[0]->GetLight()->camera;
+    auto clocksAfterFrame = [&](double t) {
+        TestObjectLog().clear();
+        Frame(t);
+        std::map<int, double> clocks;
+        for (const TestObjectEvent& e : EventsOf(TestObjectEvent::kUpdate)) clocks[e.id] = e.time;
+        return clocks;
+    };
+
+    std::map<int, double> before = clocksAfterFrame(kTwelveHours);
+    ASSERT_EQ(before.size(), 2u);
+    for (int frame = 1; frame <= 10; ++frame) {
+        const double cameraBefore = camera.speed.AccumulatedTime();
+        const std::map<int, double> after = clocksAfterFrame(kTwelveHours + frame * kFrameStep);
+        ASSERT_EQ(after.size(), 2u);
+        for (const auto& [id, clock] : after)
+            EXPECT_NEAR(clock - before.at(id), kFrameStep, 1e-6) << "object " << id << ", frame " << frame;
+        EXPECT_NEAR(camera.speed.AccumulatedTime() - cameraBefore, camera.speed.Result() * kFrameStep, 1e-6)
+            << "frame " << frame;
+        before = after;
+    }
 }
 
 }  // namespace

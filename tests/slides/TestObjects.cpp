@@ -80,7 +80,7 @@ void TestObject::Restart()
     TestObjectLog().push_back({TestObjectEvent::kRestart, Doc().id});
 }
 
-void TestObject::Update(float objectTime)
+void TestObject::Update(double objectTime)
 {
     TestObjectLog().push_back({TestObjectEvent::kUpdate, Doc().id, objectTime});
 }

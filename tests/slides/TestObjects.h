@@ -17,7 +17,7 @@
 struct TestObjectEvent {
     enum Kind { kUpdate, kRender, kRestart, kEnable, kDisable } kind;
     int id;
-    float time = 0;          // kUpdate: the object clock
+    double time = 0;         // kUpdate: the object clock
     bool composing = false;  // kRender: the light composes
     bool onBackBuffer = false;  // kRender: render target 0 is the back buffer
 };
@@ -52,7 +52,7 @@ public:
     void SetEnabled(bool enabled) override;
     bool NeedsBackground() override;
     void Restart() override;
-    void Update(float objectTime) override;
+    void Update(double objectTime) override;
 
     const TestObjectDoc& Doc() const { return static_cast<const TestObjectDoc&>(Constructor()); }
 

@@ -18,4 +18,4 @@ void DS_BrushObj::Notify(int message) { effect_->Notify(message); }
 
 bool DS_BrushObj::NeedsBackground() { return Enabled() && effect_->WantsComposition(); }
 
-void DS_BrushObj::Update(float objectTime) { effect_->Update(objectTime); }
+void DS_BrushObj::Update(double objectTime) { effect_->Update(objectTime); }

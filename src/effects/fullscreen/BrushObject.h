@@ -23,7 +23,7 @@ public:
     // composed scene (a non-zero mode with an effect).
     bool NeedsBackground() override;
     int GetKind() override { return 4; }
-    void Update(float objectTime) override;
+    void Update(double objectTime) override;
 
     DS_FX_Constructor& Effect() const { return *effect_; }
 

@@ -152,7 +152,7 @@ void DS_FX_Constructor::BuildGrid()
     BuildGridMesh(corners, grid_, static_cast<uint32_t>(grid_.cellsAcross), static_cast<uint32_t>(grid_.cellsDown));
 }
 
-void DS_FX_Constructor::Update(float seconds) { speed.Update(seconds); }
+void DS_FX_Constructor::Update(double seconds) { speed.Update(seconds); }
 
 // [render steps] -------------------------------------------------------------------
 float DS_FX_Constructor::Aspect(const DS_2D_Light& context)

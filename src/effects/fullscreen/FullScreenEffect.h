@@ -67,7 +67,7 @@ public:
     virtual void BuildGrid();
     virtual ComHolder<IDirect3DTexture9>* GetMaskTexture() { return &maskTexture_; }
     // The clock: the speed's Update with the object time.
-    virtual void Update(float seconds);
+    virtual void Update(double seconds);
     // Sets the class's parameters and draws through the slide's render context.
     virtual void Render(DS_2D_Light& context) = 0;
     // Keeps its own reference to `mask` (null allowed).
