@@ -237,7 +237,7 @@ ImageSet& DS_DocResManager::GetImageSet(const DS_ImageFileLink& link)
     RecordList& raw = tables_.rawData[key];
     if (raw.empty()) raw.push_back(record);
     set.SetSingleFrame(cache_->GetTexture(record));
-    set.lastSwitch = 0.0f;
+    set.lastSwitch = 0.0;
     return set;
 }
 

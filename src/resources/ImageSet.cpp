@@ -35,22 +35,22 @@ void ImageSet::TakeSize(const ImageTexture& image)
     aspect = image.aspect;
 }
 
-bool ImageSet::FrameTimeOver(float t)
+bool ImageSet::FrameTimeOver(double t)
 {
-    if (t - lastSwitch < 0.0f) lastSwitch = t;
+    if (t - lastSwitch < 0.0) lastSwitch = t;
     if (durations.empty()) return false;
-    const float shown = current < durations.size() ? durations[current] : 0.0f;
+    const double shown = current < durations.size() ? durations[current] : 0.0;
     return shown < t - lastSwitch || current >= durations.size();
 }
 
-void ImageSet::StepForward(float t)
+void ImageSet::StepForward(double t)
 {
     if (!FrameTimeOver(t)) return;
     lastSwitch = t;
     current = static_cast<uint32_t>((uint64_t{current} + 1) % durations.size());
 }
 
-void ImageSet::StepBackward(float t)
+void ImageSet::StepBackward(double t)
 {
     if (!FrameTimeOver(t)) return;
     lastSwitch = t;

@@ -25,7 +25,7 @@ public:
     uint32_t width = 0;            // of the source picture (the last frame loaded)
     uint32_t height = 0;
     float aspect = 1.0f;           // height / width; 1 for a zero width
-    float lastSwitch = 0.0f;       // seconds: the time of the last frame switch
+    double lastSwitch = 0.0;       // seconds of the last frame switch (the clock runs all night)
     uint32_t current = 0;          // the frame shown now
 
     // Frame 0 with the set's size (a new reference); {no texture, 0, 0, 1} without frames.
@@ -42,12 +42,12 @@ public:
     // Advance (or go back) one frame when the current one has shown longer than its
     // duration at time `t`. A time before the last switch only moves the switch time;
     // a set without durations never steps.
-    void StepForward(float t);
-    void StepBackward(float t);
+    void StepForward(double t);
+    void StepBackward(double t);
 
 private:
     void TakeSize(const ImageTexture& image);
     // Moves the switch time back to `t` when `t` lies before it; true when the current
     // frame's time is over (a current index beyond the durations counts as over).
-    bool FrameTimeOver(float t);
+    bool FrameTimeOver(double t);
 };

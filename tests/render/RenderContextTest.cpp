@@ -217,7 +217,9 @@ protected:
     PixelProbe SlideFrame(const std::vector<RefPtr<DS_ABObj>>& objects, int compositions)
     {
         return Frame(0xFFF00FFF, [&] {
-            if (compositions > 0) EXPECT_TRUE(light_.BeginComposition());
+            if (compositions > 0) {
+                EXPECT_TRUE(light_.BeginComposition());
+            }
             light_.RenderPicture(false);
             light_.RenderObjects(objects, compositions);
             light_.RenderPost(false);

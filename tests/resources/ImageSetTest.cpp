@@ -47,6 +47,20 @@ TEST_F(ImageSetTest, StepsWhenTheCurrentFrameHasShownLongerThanItsDuration)
     EXPECT_EQ(set.current, 1u) << "back from the first frame to the last";
 }
 
+TEST_F(ImageSetTest, FramesSwitchOnTimeAfterTwelveHours)
+{
+    // Frames of 17.5 ms stepped at 60 frames per second switch every second step. In
+    // float seconds, 12 hours in, the steps would arrive as 15.6 or 19.5 ms.
+    ImageSet set = MakeSet(2, {0.0175f, 0.0175f});
+    const double start = 43200.0;
+    set.StepForward(start);
+    const uint32_t first = set.current;
+    for (int step = 1; step <= 120; ++step) {
+        set.StepForward(start + step / 60.0);
+        EXPECT_EQ(set.current, (first + step / 2) % 2) << "step " << step;
+    }
+}
+
 TEST_F(ImageSetTest, ASetWithoutDurationsNeverSteps)
 {
     ImageSet set = MakeSet(3, {});
