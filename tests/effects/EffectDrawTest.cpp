@@ -17,14 +17,6 @@ constexpr int kSide = 256;  // the back buffer, and the picture drawn texel for 
 
 using EffectDrawTest = EffectSceneFixture;
 
-ObjectList List(std::unique_ptr<DS_ABObj_Constructor> a, std::unique_ptr<DS_ABObj_Constructor> b = {})
-{
-    ObjectList list;
-    list.push_back(std::move(a));
-    if (b) list.push_back(std::move(b));
-    return list;
-}
-
 // An opaque rectangle in back-buffer pixels, drawn before the objects listed before it.
 std::unique_ptr<DS_ABObj_Constructor> Rectangle(uint32_t colour, float left, float right)
 {
@@ -177,7 +169,7 @@ TEST_F(EffectDrawTest, UnderwaterWobblesTheWholeSceneOpaque)
     // Not a scene object of its own: the underwater light embeds it; drawn here directly.
     DS_UnderwaterFX underwater;
     const std::vector<uint8_t> bytes = PackedEffect(kUnderwaterLink);
-    g_docResManager->RecordModuleData(underwater.effectLink.Key(), bytes.data(), uint32_t(bytes.size()));
+    g_docResManager->RecordLinkData(underwater.effectLink.Key(), bytes.data(), uint32_t(bytes.size()));
     underwater.TimeLine().mode.value = 2;  // invisible: the wobble does not care
     underwater.CreateDeviceResources(nullptr);
     ASSERT_NE(underwater.Effect(), nullptr);
@@ -268,7 +260,7 @@ EffectSlideRecipe WithTestEffect(UINT width = 256, UINT height = 256)
     const PackResult packed = PackEffect("grid.fxd", files);
     EXPECT_TRUE(packed.Ok()) << packed.errors.Text();
     EffectSlideRecipe recipe{width, height};
-    recipe.extraEffects.push_back({kTestGridLink, packed.bytes});
+    recipe.extraEffects.push_back({FileLinkKey{L"common_res.dll", kTestGridLink}, packed.bytes});
     return recipe;
 }
 
