@@ -401,11 +401,17 @@ void DS_DocResManager::RegisterMaskForSave(const TextureKey& key, const DataReco
     tables_.masks.emplace(key, file);
 }
 
-FileLinkKey DS_DocResManager::RecordModuleData(const FileLinkKey& link, const void* data, uint32_t size)
+FileLinkKey DS_DocResManager::RecordLinkData(const FileLinkKey& link, const void* data, uint32_t size)
 {
-    ResourceRecord record(static_cast<uint32_t>(link.stamp), link.path);
+    // Keyed by the link as given: a link made from the record would take a plain file
+    // a sequence number for its stamp.
+    ResourceRecord record;
+    if (DS_FileLink3(link).IsModuleLink()) record = ModuleRecordFor(link);
+    else record.SetName(link.path);
     record.SetData(data, size);
-    return RecordRawData(record);
+    RecordList& raw = tables_.rawData[link];
+    if (raw.empty()) raw.push_back(std::move(record));
+    return link;
 }
 
 FileLinkKey DS_DocResManager::RecordRawData(const ResourceRecord& record)
@@ -430,17 +436,22 @@ DS_ImageFileLink DS_DocResManager::LinkFromRecordList(const std::vector<Resource
                                                       const std::vector<float>& durations)
 {
     if (records.empty()) return DS_ImageFileLink();
-    const DS_ImageFileLink link{DS_FileLink3(records.front())};
-    const FileLinkKey key = link.Key();
-    ImageSet& set = tables_.imageSets[key];
-    if (!set.frames.empty()) return link;
-    RecordList& raw = tables_.rawData[key];
-    for (const ResourceRecord& record : records) {
-        set.AddFrame(cache_->GetTexture(record));
-        raw.push_back(record);
+    return LinkImageFrames(DS_FileLink3(records.front()).Key(), records, durations);
+}
+
+DS_ImageFileLink DS_DocResManager::LinkImageFrames(const FileLinkKey& link, const std::vector<ResourceRecord>& frames,
+                                                   const std::vector<float>& durations)
+{
+    ImageSet& set = tables_.imageSets[link];
+    if (set.frames.empty()) {
+        RecordList& raw = tables_.rawData[link];
+        for (const ResourceRecord& frame : frames) {
+            set.AddFrame(cache_->GetTexture(frame));
+            raw.push_back(frame);
+        }
+        set.durations = durations;
     }
-    set.durations = durations;
-    return link;
+    return DS_ImageFileLink(DS_FileLink3(link));
 }
 
 DS_ImageFileLink DS_DocResManager::LinkFromFile(float duration, const ds_string& path)

@@ -146,12 +146,22 @@ public:
     // durations) become the link's image set and raw data.
     DS_ImageFileLink LinkFromRecord(const ResourceRecord& record);
     DS_ImageFileLink LinkFromRecordList(const std::vector<ResourceRecord>& records, const std::vector<float>& durations);
+    // The frames (picture files as named records with bytes) and their durations become
+    // the image set and raw data of `link` itself, unless its set has frames already. The
+    // link's image writer then stores them among the document's image frames, which the
+    // reader turns into the set of that key: a plain file's path and stamp (GetImageSet)
+    // or a module link (a package GetModuleImageSet answers without the module).
+    DS_ImageFileLink LinkImageFrames(const FileLinkKey& link, const std::vector<ResourceRecord>& frames,
+                                     const std::vector<float>& durations);
     // Keeps `record` as the raw data (a sound, say) of the link made from it, so that the
     // link's writer saves it with the document; answers that link's key.
     FileLinkKey RecordRawData(const ResourceRecord& record);
-    // The same for the bytes of a module link's resource (a compiled effect under
-    // ("common_res.dll", id), say): the document then carries them under that link.
-    FileLinkKey RecordModuleData(const FileLinkKey& link, const void* data, uint32_t size);
+    // Keeps the bytes of the file `link` names (a compiled effect, say) as its raw data,
+    // under exactly its path and stamp, where the reader looks them up; the link's writer
+    // then stores them among the document's linked files. A module link keeps a nameless
+    // record of its resource (id = stamp), a plain file's link a record named by its
+    // path. Raw data the link already has is kept. Answers the link's key.
+    FileLinkKey RecordLinkData(const FileLinkKey& link, const void* data, uint32_t size);
     // A link to a file of the authoring machine; a duration above 0 becomes its first
     // frame's duration.
     DS_ImageFileLink LinkFromFile(float duration, const ds_string& path);

@@ -17,14 +17,6 @@ constexpr int kSide = 256;  // the back buffer, and the picture drawn texel for 
 
 using EffectDrawTest = EffectSceneFixture;
 
-ObjectList List(std::unique_ptr<DS_ABObj_Constructor> a, std::unique_ptr<DS_ABObj_Constructor> b = {})
-{
-    ObjectList list;
-    list.push_back(std::move(a));
-    if (b) list.push_back(std::move(b));
-    return list;
-}
-
 // An opaque rectangle in back-buffer pixels, drawn before the objects listed before it.
 std::unique_ptr<DS_ABObj_Constructor> Rectangle(uint32_t colour, float left, float right)
 {
@@ -192,7 +184,7 @@ TEST_F(EffectDrawTest, UnderwaterWobblesTheWholeSceneOpaque)
     // Not a scene object of its own: the underwater light embeds it; drawn here directly.
     DS_UnderwaterFX underwater;
     const std::vector<uint8_t> bytes = PackedEffect(kUnderwaterLink);
-    g_docResManager->RecordModuleData(underwater.effectLink.Key(), bytes.data(), uint32_t(bytes.size()));
+    g_docResManager->RecordLinkData(underwater.effectLink.Key(), bytes.data(), uint32_t(bytes.size()));
     underwater.TimeLine().mode.value = 2;  // invisible: the wobble does not care
     underwater.CreateDeviceResources(nullptr);
     ASSERT_NE(underwater.Effect(), nullptr);
@@ -251,15 +243,10 @@ end
 )";
 
 // An effect drawn with the base's shared steps over a 2 x 2 grid of its quad.
-class TestGridFX final : public DS_FX_Constructor {
+class TestGridFX : public DS_FX_Constructor {
 public:
     TestGridFX() : DS_FX_Constructor({kTestGridLink, 0, 1.0f}) {}
-    void Write(DS_IOF_Virtual& archive) const override
-    {
-        archive.WriteString(L"LumenTestGridFX");
-        archive.WriteInt(1);
-        WriteFields(archive);
-    }
+    void Write(DS_IOF_Virtual& archive) const override { WriteAs(archive, L"LumenTestGridFX"); }
     void ReadFields(DS_IOF_Virtual& archive, int32_t) { DS_FX_Constructor::ReadFields(archive); }
     void CreateDeviceResources(IDirect3DTexture9* mask) override
     {
@@ -273,8 +260,26 @@ public:
         DrawByMode(context);
     }
     std::unique_ptr<DS_FX_Constructor> Clone() const override { return std::make_unique<TestGridFX>(*this); }
+
+protected:
+    void WriteAs(DS_IOF_Virtual& archive, const wchar_t* className) const
+    {
+        archive.WriteString(className);
+        archive.WriteInt(1);
+        WriteFields(archive);
+    }
 };
 LUMEN_REGISTER_OBJECT(TestGridFX, L"LumenTestGridFX");
+
+// The same effect composing only while it has a mask, as a class whose composing draw
+// needs a texture of its own does.
+class MaskComposingGridFX final : public TestGridFX {
+public:
+    void Write(DS_IOF_Virtual& archive) const override { WriteAs(archive, L"LumenMaskComposingGridFX"); }
+    bool WantsComposition() const override { return TestGridFX::WantsComposition() && MaskTexture(); }
+    std::unique_ptr<DS_FX_Constructor> Clone() const override { return std::make_unique<MaskComposingGridFX>(*this); }
+};
+LUMEN_REGISTER_OBJECT(MaskComposingGridFX, L"LumenMaskComposingGridFX");
 
 EffectSlideRecipe WithTestEffect(UINT width = 256, UINT height = 256)
 {
@@ -283,7 +288,7 @@ EffectSlideRecipe WithTestEffect(UINT width = 256, UINT height = 256)
     const PackResult packed = PackEffect("grid.fxd", files);
     EXPECT_TRUE(packed.Ok()) << packed.errors.Text();
     EffectSlideRecipe recipe{width, height};
-    recipe.extraEffects.push_back({kTestGridLink, packed.bytes});
+    recipe.extraEffects.push_back({FileLinkKey{L"common_res.dll", kTestGridLink}, packed.bytes});
     return recipe;
 }
 
@@ -309,6 +314,31 @@ TEST_F(EffectDrawTest, SharedStepsDrawTheGridOrTheWholeScreenByMode)
     Play(WithTestEffect(), List(leftHalf(1)));
     EXPECT_TRUE(Brush(0).NeedsBackground());
     EXPECT_TRUE(ProbeBackBuffer().Near(224, 128, kRed)) << "the whole screen: MainFX";
+}
+
+// The class's own answer decides both the slide's composition and the path its render
+// takes: without it, a request it cannot honour would have the slide hand it a cleared
+// target and erase the rectangle below.
+TEST_F(EffectDrawTest, AClassThatCannotComposeDrawsItsPlainPathOverWhatLiesBelow)
+{
+    ComHolder<IDirect3DTexture9> mask = SolidTexture(0xFFFFFFFF);
+    for (bool withMask : {false, true}) {
+        SCOPED_TRACE(withMask ? "with its mask" : "without its mask");
+        Play(WithTestEffect(), List(MakeEffect<MaskComposingGridFX>([&](auto& e) {
+                                        e.quad.SetCentred(D3DXVECTOR3(64, 128, 0), 128, 256);
+                                        e.mode.value = 1;
+                                        if (withMask) e.SetMaskTexture(mask.Get());
+                                    }),
+                                    Rectangle(0xFF0000FF, 192, 256)));
+        EXPECT_EQ(Brush(0).NeedsBackground(), withMask);
+        const PixelProbe probe = ProbeBackBuffer();
+        if (withMask) {
+            EXPECT_TRUE(probe.Near(224, 128, kRed)) << "MainFX over the whole target";
+        } else {
+            EXPECT_TRUE(probe.Near(32, 128, Rgba{32, 128, 255}, 3)) << "Main over the grid";
+            EXPECT_TRUE(probe.Near(224, 128, kBlue)) << "the rectangle below is kept";
+        }
+    }
 }
 
 TEST_F(EffectDrawTest, CommonParamsSetTheLongScale)

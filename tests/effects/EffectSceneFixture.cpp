@@ -5,8 +5,18 @@
 namespace {
 
 constexpr double kFrameStep = 1.0 / 60.0;
+// The modification time of the plain effect files, fixed so documents come out the same:
+// 2026-01-01 00:00:00 UTC in seconds since 1970.
+constexpr int64_t kPlainEffectStamp = 1767225600;
 
 }  // namespace
+
+DS_HLSLEffectFile ContentEffectLink(int32_t id)
+{
+    if (id < kFirstPlainEffectId) return DS_HLSLEffectFile(id, L"common_res.dll");
+    const std::wstring path = L"C:\\Lumenforge\\effects\\" + std::to_wstring(id) + L".fxo";
+    return DS_HLSLEffectFile(FileLinkKey{path, kPlainEffectStamp});
+}
 
 D3DCOLOR BandTexel(UINT x, UINT) { return std::array<D3DCOLOR, 4>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}[(x / 64) % 4]; }
 D3DCOLOR StripeTexel(UINT, UINT y) { return (y / 16) % 2 ? 0xFFFFFFFF : 0xFF000000; }
@@ -42,25 +52,43 @@ std::vector<uint8_t> EffectSceneFixture::WriteEffectSlide(const EffectSlideRecip
     const std::vector<uint8_t> picture = PictureFile(recipe.pictureWidth, recipe.pictureHeight, recipe.texel);
     EXPECT_FALSE(picture.empty()) << "the picture file could not be made";
     return WriteShow([&](DS_DocResManager& writer, DS_SlideShow_Light& show) {
-        auto embed = [&](int32_t id, const std::vector<uint8_t>& bytes) {
-            writer.RecordModuleData({L"common_res.dll", id}, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        auto embed = [&](const FileLinkKey& link, const std::vector<uint8_t>& bytes) {
+            writer.RecordLinkData(link, bytes.data(), static_cast<uint32_t>(bytes.size()));
         };
-        for (int32_t id : recipe.embeddedEffects) embed(id, PackedEffect(id));
-        for (const auto& [id, bytes] : recipe.extraEffects) embed(id, bytes);
+        for (int32_t id : recipe.embeddedEffects) embed(ContentEffectLink(id).Key(), PackedEffect(id));
+        for (const EmbeddedEffect& effect : recipe.extraEffects) embed(effect.link, effect.bytes);
+        for (const EmbeddedImage& image : recipe.images) EmbedImage(writer, image);
 
         auto slide = std::make_unique<DS_SlideContainer>();
         slide->fadeIn.value = 0;
         slide->fadeOut.value = 0;
         slide->display.value = 1e6f;
-        auto light = std::make_unique<DS_2D_Light>();
         ResourceRecord pictureRecord;
         pictureRecord.SetName(L"C:\\slides\\effect-picture.png");
         pictureRecord.SetData(picture.data(), static_cast<uint32_t>(picture.size()));
-        light->imageLink = writer.LinkFromRecord(pictureRecord);
-        slide->SetLight(std::move(light));
+        slide->SetLight(recipe.makeLight(writer.LinkFromRecord(pictureRecord)));
         for (auto& object : objects) slide->AddDocumentObject(std::move(object));
         show.AddSlide(std::move(slide));
     });
+}
+
+// The frames become the image set of the image's own link in the writer; the link's
+// writer then stores them with the document.
+void EffectSceneFixture::EmbedImage(DS_DocResManager& writer, const EmbeddedImage& image)
+{
+    std::vector<ResourceRecord> frames;
+    std::vector<float> durations;
+    for (const EmbeddedImage::Frame& frame : image.frames) {
+        const std::vector<uint8_t> file = PictureFile(frame.width, frame.height, frame.texel);
+        EXPECT_FALSE(file.empty()) << "a frame's picture file could not be made";
+        ResourceRecord record;
+        record.SetName(L"C:\\slides\\frame" + std::to_wstring(frames.size()) + L".png");
+        record.SetData(file.data(), static_cast<uint32_t>(file.size()));
+        frames.push_back(std::move(record));
+        durations.push_back(frame.duration);
+    }
+    if (frames.size() < 2) durations.clear();
+    writer.LinkImageFrames(image.link, frames, durations);
 }
 
 void EffectSceneFixture::Play(const EffectSlideRecipe& recipe, ObjectList objects, double seconds)

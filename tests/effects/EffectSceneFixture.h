@@ -1,12 +1,13 @@
 // What the effect tests share: one-slide documents written by the classes themselves,
-// holding a generated picture, effect objects (the first in the list is drawn last)
-// and the packed effects embedded under their links, loaded and played on a real
-// device through the slide show.
+// holding a generated picture, the recipe's images, a light the recipe makes, effect
+// objects (the first in the list is drawn last) and the packed effects embedded under
+// their links, loaded and played on a real device through the slide show.
 #pragma once
 
 #include "slides/SceneMutation.h"
 
 #include "document/ClassRegistry.h"
+#include "support/ContentEffectIds.h"
 
 #include "effects/fullscreen/BrushObject.h"
 #include "effects/fullscreen/FullScreenEffect.h"
@@ -16,9 +17,10 @@
 #include <memory>
 #include <vector>
 
-// Link ids of the packed content effects.
-enum EffectLinkId : int32_t { kCopyLink = 75, kLightLink = 76, kWavesLink = 77, kUnderwaterLink = 88 };
-inline const std::vector<int32_t> kAllContentEffects{kCopyLink, kLightLink, kWavesLink, kUnderwaterLink};
+// The link documents name content effect `id` by: ("common_res.dll", id) below
+// kFirstPlainEffectId, from there the packed file as the authoring machine kept it
+// ("C:\Lumenforge\effects\<id>.fxo", a fixed time stamp).
+DS_HLSLEffectFile ContentEffectLink(int32_t id);
 
 // Four vertical bands of 64 texels (red, green, blue, white), or horizontal stripes.
 D3DCOLOR BandTexel(UINT x, UINT y);
@@ -26,6 +28,41 @@ D3DCOLOR StripeTexel(UINT x, UINT y);
 
 using TexelFunction = std::function<D3DCOLOR(UINT x, UINT y)>;
 using ObjectList = std::vector<std::unique_ptr<DS_ABObj_Constructor>>;
+
+// An image the document embeds: its frames, each a picture file made by `texel` and
+// shown for `duration` seconds (kept for two frames or more, as the reader keeps them).
+// Under a plain file's path and stamp it is an image set (GetImageSet); under a module
+// link ("common_res.dll", id) a module image package (GetModuleImageSet), which the
+// document then carries. The objects that name the link store it with the document.
+struct EmbeddedImage {
+    struct Frame {
+        UINT width, height;
+        TexelFunction texel;
+        float duration = 0.0f;
+    };
+    FileLinkKey link;
+    std::vector<Frame> frames;
+};
+
+// A compiled effect the document embeds under `link`, a module or a plain file's link.
+struct EmbeddedEffect {
+    FileLinkKey link;
+    std::vector<uint8_t> bytes;
+};
+
+// Makes the slide's light, given the link of the recipe's picture.
+using LightFactory = std::function<std::unique_ptr<DS_2D_Light>(const DS_ImageFileLink& picture)>;
+
+// A light of class T showing the recipe's picture.
+template <class T>
+LightFactory PictureLight()
+{
+    return [](const DS_ImageFileLink& picture) {
+        auto light = std::make_unique<T>();
+        light->imageLink = picture;
+        return std::unique_ptr<DS_2D_Light>(std::move(light));
+    };
+}
 
 struct EffectSlideRecipe {
     EffectSlideRecipe(UINT width = 256, UINT height = 256, TexelFunction texels = BandTexel)
@@ -35,9 +72,10 @@ struct EffectSlideRecipe {
 
     UINT pictureWidth, pictureHeight;
     TexelFunction texel;
-    std::vector<int32_t> embeddedEffects = kAllContentEffects;
-    // Extra compiled effects embedded under ("common_res.dll", id).
-    std::vector<std::pair<int32_t, std::vector<uint8_t>>> extraEffects;
+    std::vector<int32_t> embeddedEffects = kAllContentEffects;  // under their ContentEffectLink
+    std::vector<EmbeddedEffect> extraEffects;
+    std::vector<EmbeddedImage> images;
+    LightFactory makeLight = PictureLight<DS_2D_Light>();  // the slide's light
 };
 
 class EffectSceneFixture : public SceneMutationFixture {
@@ -53,6 +91,8 @@ protected:
     DS_BrushObj& Brush(size_t index) { return dynamic_cast<DS_BrushObj&>(Object(index)); }
     ID3DXEffect* EffectOf(size_t index) { return Brush(index).Effect().Effect(); }
     DS_2D_Light& Light() { return *Show().Slides()[0]->GetLight(); }
+    // The image link of an embedded image's key.
+    static DS_ImageFileLink ImageLink(const FileLinkKey& link) { return DS_ImageFileLink(DS_FileLink3(link)); }
 
     // Parameter `name` of `effect` read back (count floats).
     static std::vector<float> Floats(ID3DXEffect* effect, const char* name, UINT count);
@@ -63,11 +103,23 @@ public:
 protected:
     // A picture file (PNG) of width x height made by `texel`.
     std::vector<uint8_t> PictureFile(UINT width, UINT height, const TexelFunction& texel);
+
+private:
+    void EmbedImage(DS_DocResManager& writer, const EmbeddedImage& image);
 };
 
 // Every value within `tolerance` of its expected one (and as many values).
 ::testing::AssertionResult AllNear(const std::vector<float>& actual, const std::vector<float>& expected,
                                    float tolerance);
+
+// One or two objects as a slide's list (the first is drawn last).
+inline ObjectList List(std::unique_ptr<DS_ABObj_Constructor> a, std::unique_ptr<DS_ABObj_Constructor> b = {})
+{
+    ObjectList list;
+    list.push_back(std::move(a));
+    if (b) list.push_back(std::move(b));
+    return list;
+}
 
 template <class T>
 std::unique_ptr<T> MakeEffect(const std::function<void(T&)>& set = {})

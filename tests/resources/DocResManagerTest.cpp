@@ -177,6 +177,57 @@ TEST_F(DocResBodyTest, AVersion3DocumentRoundTripsByteExact)
     EXPECT_EQ(sink.Bytes(), doc.bytes);
 }
 
+// The writers' side: files and frames kept under a link are stored under exactly its
+// path and stamp, plain file or module, where the reader of the body looks them up.
+TEST_F(DocResBodyTest, FilesKeptUnderALinkAreStoredWhereTheReaderFindsThem)
+{
+    const std::vector<uint8_t> png = ReadDataFile(L"quadrants.png"), jpg = ReadDataFile(L"quadrants.jpg");
+    const std::vector<uint8_t> plainBytes = TextBytes("plain effect"), moduleBytes = TextBytes("module effect");
+    const FileLinkKey plainEffect{kEffect, 13}, moduleEffect{L"common_res.dll", 75}, package{L"common_res.dll", 601};
+    const ResourceRecord frame0 = NamedRecord(L"C:\\pics\\f0.png", png), frame1 = NamedRecord(L"C:\\pics\\f1.jpg", jpg);
+    EXPECT_EQ(manager_->RecordLinkData(plainEffect, plainBytes.data(), uint32_t(plainBytes.size())), plainEffect);
+    manager_->RecordLinkData(moduleEffect, moduleBytes.data(), uint32_t(moduleBytes.size()));
+    manager_->RecordLinkData(moduleEffect, png.data(), uint32_t(png.size()));  // kept: the first wins
+    const DS_ImageFileLink picture = manager_->LinkImageFrames({kPicA, 11}, {NamedRecord(kPicA, png)}, {});
+    const DS_ImageFileLink frames = manager_->LinkImageFrames(package, {frame0, frame1}, {0.25f, 0.5f});
+    EXPECT_EQ(frames.Key(), package);
+
+    ByteSink sink;
+    ArchiveWriter writer(&sink);
+    SetCurrentLinkSaveRecorder(manager_.get());
+    DS_HLSLEffectFile(plainEffect).Write(writer);
+    DS_HLSLEffectFile(moduleEffect).Write(writer);
+    WriteImageLink(writer, picture);
+    WriteImageLink(writer, frames);
+    const size_t linksEnd = sink.Bytes().size();
+    manager_->Write(writer);
+    SetCurrentLinkSaveRecorder(nullptr);
+
+    // Image frames and durations, then every written link's files, in key order.
+    ByteBuilder tables;
+    NamedEntry(tables.I32(2), kPicA, 11, {png});
+    EntryHeader(tables, L"common_res.dll", 601, 2);
+    StoredRecord(StoredRecord(tables, 0, L"", png, frame0.Name()), 0, L"", jpg, frame1.Name());
+    tables.I32(1).Str(L"common_res.dll").I64(601).I32(2).F32(0.25f).F32(0.5f);
+    NamedEntry(tables.I32(4), kEffect, 13, {plainBytes});
+    NamedEntry(tables, kPicA, 11, {png});
+    StoredRecord(EntryHeader(tables, L"common_res.dll", 75, 1), 75, L"common_res.dll", moduleBytes, L"");
+    EntryHeader(tables, L"common_res.dll", 601, 2);
+    StoredRecord(StoredRecord(tables, 0, L"", png, frame0.Name()), 0, L"", jpg, frame1.Name());
+    tables.I32(0);
+    ByteBuilder body;
+    body.Str(L"DS_DocResManager").I32(3).Bytes(tables.bytes);
+    EXPECT_EQ(std::vector<uint8_t>(sink.Bytes().begin() + linksEnd, sink.Bytes().end()), body.bytes);
+
+    ReadBody(tables.bytes, 3);
+    EXPECT_EQ(manager_->GetRawData(DS_FileLink3(plainEffect)).Size(), plainBytes.size());
+    EXPECT_EQ(manager_->GetRawData(DS_FileLink3(moduleEffect)).Size(), moduleBytes.size());
+    EXPECT_EQ(manager_->GetImageSet(ImageLink(kPicA, 11)).width, 100u);
+    const ImageSet& read = manager_->GetModuleImageSet(frames);
+    EXPECT_EQ(read.frames.size(), 2u) << "the package needs no module";
+    EXPECT_EQ(read.durations, (std::vector<float>{0.25f, 0.5f}));
+}
+
 TEST_F(DocResBodyTest, AnEmptyManagerWritesVersion3WithFourEmptyTables)
 {
     manager_->RegisterImageLinkForSave(ImageLink(L"", 5));

@@ -106,7 +106,7 @@ TEST_F(SlideBenchmark, DISABLED_FullScreenEffectAgainstPlainSlide)
     const std::vector<uint8_t> document = WriteDocument({recipe}, [](DS_SlideShow_Light& show) {
         auto waves = std::make_unique<DS_WavesFX>();
         const ResourceBytes packed = FindModuleResource(nullptr, L"FXO", kWavesEffect);
-        g_docResManager->RecordModuleData(waves->effectLink.Key(), packed.data, static_cast<uint32_t>(packed.size));
+        g_docResManager->RecordLinkData(waves->effectLink.Key(), packed.data, static_cast<uint32_t>(packed.size));
         show.Slides()[0]->AddDocumentObject(std::move(waves));
     });
     ASSERT_EQ(Load(document, kPlacementFill), S_OK);

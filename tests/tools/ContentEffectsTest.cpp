@@ -16,7 +16,7 @@ const Kind kFloat{D3DXPC_SCALAR, D3DXPT_FLOAT}, kVector{D3DXPC_VECTOR, D3DXPT_FL
     kTexture{D3DXPC_OBJECT, D3DXPT_TEXTURE};
 
 struct Interface {
-    PackedEffectId id;
+    EffectLinkId id;
     std::vector<const char*> techniques;                         // in file order
     std::vector<std::tuple<const char*, Kind, UINT>> parameters; // name, kind, columns
     std::set<std::string> blending;                              // techniques that blend over the target
@@ -32,15 +32,15 @@ std::vector<std::tuple<const char*, Kind, UINT>> With(std::vector<std::tuple<con
 }
 
 const Interface kInterfaces[] = {
-    {kCopyEffect, {"Main", "MainFX"}, With({{"offset", kVector, 2}}), {"Main"}},
-    {kWavesEffect,
+    {kCopyLink, {"Main", "MainFX"}, With({{"offset", kVector, 2}}), {"Main"}},
+    {kWavesLink,
      {"Main", "MainFX"},
      With({{"direction", kVector, 2}, {"direction_n", kVector, 2}, {"frequency", kFloat, 1}, {"amplitude", kFloat, 1},
            {"time", kFloat, 1}}),
      {"Main"}},
-    {kUnderwaterEffect, {"Main", "MainFX"},
+    {kUnderwaterLink, {"Main", "MainFX"},
      With({{"frequency", kVector, 2}, {"amplitude", kFloat, 1}, {"time", kFloat, 1}}), {}},
-    {kLightEffect,
+    {kLightLink,
      {"Blend_Normal", "Blend_Screen", "PS_ColorDodge", "Blend_Sum", "Main", "MainFX"},
      With({{"multiplier", kFloat, 1}, {"BlendColor", kVector, 4}, {"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}}),
      {"Main"}},
@@ -143,7 +143,7 @@ TEST_F(ContentEffects, EveryPassHasTheDefaultStatesAndEveryShaderAConstantTable)
 // Copy: vertical bands; pixel x = 96 lies in band 1 (u = 0.38).
 TEST_F(ContentEffects, CopyShowsTheShiftedAndMirroredPicture)
 {
-    auto effect = LoadPacked(kCopyEffect);
+    auto effect = LoadPacked(kCopyLink);
     auto bands = Bands(true);
     effect->SetTexture("Background", bands.Get());
     SetFloats(effect.Get(), "Scale", {4.0f / 3, 1.0f});
@@ -163,7 +163,7 @@ TEST_F(ContentEffects, CopyShowsTheShiftedAndMirroredPicture)
 // A transparent mask leaves the frame (Main) or the scene (MainFX) as it was.
 TEST_F(ContentEffects, CopyIsWeightedByTheMask)
 {
-    auto effect = LoadPacked(kCopyEffect);
+    auto effect = LoadPacked(kCopyLink);
     auto bands = Bands(true);
     auto clearMask = Solid(0x00FFFFFF);
     effect->SetTexture("Background", bands.Get());
@@ -178,7 +178,7 @@ TEST_F(ContentEffects, CopyIsWeightedByTheMask)
 // Waves: horizontal bands displaced vertically by 0.125 sin(2 pi u + time).
 TEST_F(ContentEffects, WavesDisplaceTheStripesAndTravelWithTime)
 {
-    auto effect = LoadPacked(kWavesEffect);
+    auto effect = LoadPacked(kWavesLink);
     auto bands = Bands(false);
     effect->SetTexture("Background", bands.Get());
     SetFloats(effect.Get(), "Scale", {1, 1});
@@ -212,7 +212,7 @@ TEST_F(ContentEffects, WavesDisplaceTheStripesAndTravelWithTime)
 // a picture with alpha 0 still covers a target of another colour.
 TEST_F(ContentEffects, UnderwaterWaversThePictureOpaque)
 {
-    auto effect = LoadPacked(kUnderwaterEffect);
+    auto effect = LoadPacked(kUnderwaterLink);
     auto bands = Bands(true, 0);
     effect->SetTexture("Background", bands.Get());
     SetFloats(effect.Get(), "frequency", {6.2831853f, 6.2831853f});
@@ -236,7 +236,7 @@ TEST_F(ContentEffects, UnderwaterWaversThePictureOpaque)
 // Light: the frame (Main) or the scene (MainFX) brightened by 1 + multiplier x mask.
 TEST_F(ContentEffects, LightBrightensByTheMultiplier)
 {
-    auto effect = LoadPacked(kLightEffect);
+    auto effect = LoadPacked(kLightLink);
     auto grey = Solid(0xFF404040);
     effect->SetTexture("Background", grey.Get());
     struct Row {
@@ -261,7 +261,7 @@ TEST_F(ContentEffects, LightBrightensByTheMultiplier)
 // Base (0.5, 0.25, 0.125); every technique draws opaque.
 TEST_F(ContentEffects, LightBlendTechniques)
 {
-    auto effect = LoadPacked(kLightEffect);
+    auto effect = LoadPacked(kLightLink);
     auto base = Solid(0xFF804020);
     effect->SetTexture("Texture1", base.Get());
     struct Row {
@@ -292,7 +292,7 @@ TEST_F(ContentEffects, LightBlendTechniques)
 // reciprocal, so the result is finite black, read back from a float target.
 TEST_F(ContentEffects, ColourDodgeOfWhiteOnBlackIsFinite)
 {
-    auto effect = LoadPacked(kLightEffect);
+    auto effect = LoadPacked(kLightLink);
     auto black = Solid(0xFF000000);
     effect->SetTexture("Texture1", black.Get());
     effect->SetTexture("Texture2", nullptr);

@@ -32,7 +32,7 @@ ComHolder<ID3DXEffect> EffectFixture::PackAndCreate(const std::string& text)
     return CreateEffect(packed.bytes);
 }
 
-ComHolder<ID3DXEffect> EffectFixture::LoadPacked(PackedEffectId id)
+ComHolder<ID3DXEffect> EffectFixture::LoadPacked(EffectLinkId id)
 {
     HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     EXPECT_NE(found, nullptr) << "packed effect " << id << " is not embedded";

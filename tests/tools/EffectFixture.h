@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/ComHolder.h"
+#include "support/ContentEffectIds.h"
 #include "support/DeviceFixture.h"
 
 #include <d3dx9effect.h>
@@ -16,9 +17,6 @@
 #include <string>
 #include <vector>
 
-// Resource ids of the packed content effects (their link stamps).
-enum PackedEffectId { kCopyEffect = 75, kLightEffect = 76, kWavesEffect = 77, kUnderwaterEffect = 88 };
-
 class EffectFixture : public DeviceFixture {
 protected:
     // Four bands of 64 pixels: red, green, blue, white (left to right, or top to bottom).
@@ -27,7 +25,7 @@ protected:
     ComHolder<ID3DXEffect> CreateEffect(const std::vector<uint8_t>& bytes);
     // Packs `text` as "test.fxd" (with `extra` files beside it); fails the test on errors.
     ComHolder<ID3DXEffect> PackAndCreate(const std::string& text);
-    ComHolder<ID3DXEffect> LoadPacked(PackedEffectId id);
+    ComHolder<ID3DXEffect> LoadPacked(EffectLinkId id);
 
     // Clears the back buffer to `clear` and draws every pass of the current technique.
     void Draw(ID3DXEffect* effect, D3DCOLOR clear = 0xFF000000);

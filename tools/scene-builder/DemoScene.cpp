@@ -23,6 +23,9 @@ namespace {
 
 // Where the authoring machine kept the demo's files: the paths the document names.
 const std::wstring kAuthoringFolder = L"C:\\Lumenforge\\demo\\";
+// The modification time the document gives the plain files it links by stamp, fixed so
+// that every build writes the same document: 2026-01-01 00:00:00 UTC, seconds since 1970.
+constexpr int64_t kAuthoringFileTime = 1767225600;
 
 bool ReadFile(const std::wstring& path, std::vector<uint8_t>& bytes)
 {
@@ -129,17 +132,21 @@ void AddMusic(DS_SlideShow_Light& show)
 
 // [effect slides] -------------------------------------------------------------
 // Each effect slide is a still picture with one full-screen effect object over it. The
-// effect's compiled bytes are embedded under the object's default link ("common_res.dll",
-// id), so the link resolves to the document's copy: no such module ships.
+// effect's compiled bytes are embedded under the object's link, so the link resolves to
+// the document's copy: under its default link ("common_res.dll", id), since no such
+// module ships, or, for a class that presets no link, under the plain file it was packed
+// to as the authoring machine kept it.
 
-// The packed effect `name` of the effects folder, kept as the raw data of its link; the
-// link's writer then stores it in the document's linked-files table.
-bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name,
-                 const DS_FX_Constructor& object)
+// The packed effect `name` of the effects folder, kept as the raw data of the object's
+// link (given one when it has none); the link's writer then stores it in the document's
+// linked-files table.
+bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, DS_FX_Constructor& object)
 {
     std::vector<uint8_t> bytes;
     if (!ReadFile(content.effectsDir + L"\\" + name + L".fxo", bytes)) return false;
-    manager.RecordModuleData(object.effectLink.Key(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (object.effectLink.GetPath().empty())
+        object.effectLink = DS_HLSLEffectFile(FileLinkKey{kAuthoringFolder + name + L".fxo", kAuthoringFileTime});
+    manager.RecordLinkData(object.effectLink.Key(), bytes.data(), static_cast<uint32_t>(bytes.size()));
     return true;
 }
 

@@ -19,8 +19,7 @@ public:
     void Render(DS_2D_Light* context) override;
     void Notify(int message) override;
     void RecomputeLayout() override {}
-    // Asks the slide to compose while enabled and the effect can draw over the
-    // composed scene (a non-zero mode with an effect).
+    // Asks the slide to compose while enabled and the effect's WantsComposition holds.
     bool NeedsBackground() override;
     int GetKind() override { return 4; }
     void Update(double objectTime) override;

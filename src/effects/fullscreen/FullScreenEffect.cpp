@@ -168,7 +168,7 @@ float DS_FX_Constructor::ScaleFactor() const
 
 bool DS_FX_Constructor::WantsComposition() const { return mode.value != 0 && effect_; }
 
-void DS_FX_Constructor::SelectModeTechnique() { effect_->SetTechnique(mode.value != 0 ? "MainFX" : "Main"); }
+void DS_FX_Constructor::SelectModeTechnique() { effect_->SetTechnique(WantsComposition() ? "MainFX" : "Main"); }
 
 // "Scale" as its first `scaleCount` of (aspect / s, 1 / s, s / aspect, s), "Mask" and
 // "Background": what the shared steps hand every effect.
@@ -201,6 +201,6 @@ void DS_FX_Constructor::DrawByMode(DS_2D_Light& context)
 {
     if (!effect_) return;
     SelectModeTechnique();
-    if (mode.value != 0) context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
+    if (WantsComposition()) context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
     else context.DrawMeshIndexedFX(grid_, effect_.Get());
 }

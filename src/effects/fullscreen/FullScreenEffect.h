@@ -79,13 +79,13 @@ public:
     void ReadFields(DS_IOF_Virtual& archive);
 
     // Shared render steps. "Scale" = (aspect / s, 1 / s, s / aspect, s), "Mask",
-    // "Background" and the technique by the mode; draws nothing.
+    // "Background" and the technique by WantsComposition; draws nothing.
     void SetCommonParams(DS_2D_Light& context);
-    // The technique by the mode, "Scale" = (aspect / s, 1 / s), "Mask", "Background",
-    // and the context's full-screen quad, in either mode.
+    // The technique by WantsComposition, "Scale" = (aspect / s, 1 / s), "Mask",
+    // "Background", and the context's full-screen quad, in either mode.
     void DrawFullScreen(DS_2D_Light& context);
-    // Mode non-zero: "MainFX" over the full-screen quad; mode 0: "Main" over the grid.
-    // Sets no parameter.
+    // Composing (WantsComposition): "MainFX" over the full-screen quad; otherwise "Main"
+    // over the grid. Sets no parameter.
     void DrawByMode(DS_2D_Light& context);
 
     // The context's picture width / height, divided in double and stored as a float; a
@@ -93,9 +93,13 @@ public:
     static float Aspect(const DS_2D_Light& context);
     // The scale result; a stored value of 0 would divide "Scale" by zero and counts as 1.
     float ScaleFactor() const;
-    // The effect draws over the composed scene this frame: a non-zero mode with an effect
-    // to draw. Without the effect a request would only erase what lies below.
-    bool WantsComposition() const;
+    // This frame's draw reads the composed scene and can run: here a non-zero mode with
+    // an effect. A class whose draw needs more (a frame, a texture, its grid) adds that
+    // condition in its override. The one answer for the family: the brush object asks
+    // the slide to compose only when it is true, and the shared steps take the composing
+    // path ("MainFX", the whole target) only then, so a class that cannot compose draws
+    // its plain path or nothing instead of erasing what lies below.
+    virtual bool WantsComposition() const;
     // The effect's clock: the speed's accumulated time.
     double Clock() const { return speed.AccumulatedTime(); }
     ID3DXEffect* Effect() const { return effect_.Get(); }
@@ -111,7 +115,7 @@ public:
     TextureKey maskKey;
 
 protected:
-    // The technique "MainFX" when the mode is non-zero, else "Main".
+    // The technique "MainFX" while WantsComposition, else "Main".
     void SelectModeTechnique();
     // A fresh grid of `across` x `down` cells on the manager's device.
     void CreateGrid(uint32_t across, uint32_t down);

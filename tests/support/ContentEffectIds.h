@@ -1,0 +1,18 @@
+// The packed content effects, one id each: the test programs keep the packed bytes under
+// it (tests/effects/PackedEffects.rc, tests/tools/PackedEffects.rc), and the effect tests
+// link documents to it (ContentEffectLink, tests/effects/EffectSceneFixture.h). One
+// table, so that ids never collide:
+// - an effect whose class presets a module link ("common_res.dll", id) keeps that id and
+//   is linked as that module resource;
+// - an effect whose class names no module resource (rotation, bend, perspective,
+//   waterfall, cloud, day-to-night, rain-on-glass) takes the next free id from
+//   kFirstPlainEffectId and is linked as a plain file. The module ids the classes name
+//   stop at 2016 (an image), so no module id reaches this range.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum EffectLinkId : int32_t { kCopyLink = 75, kLightLink = 76, kWavesLink = 77, kUnderwaterLink = 88 };
+constexpr int32_t kFirstPlainEffectId = 3000;
+inline const std::vector<int32_t> kAllContentEffects{kCopyLink, kLightLink, kWavesLink, kUnderwaterLink};
