@@ -245,6 +245,14 @@ void DS_2D_Light::DrawTexturedMesh(const TexturedMesh& mesh)
     g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
+void DS_2D_Light::DrawWholeTargetFX(ID3DXEffect* effect)
+{
+    if (!effect || !g_currentView) return;
+    ViewScopeGuard view(*this);
+    g_currentView->SetZoom(1.0f);
+    DrawMeshFX(pictureQuad_, effect);
+}
+
 // [device resources] -----------------------------------------------------------
 void DS_2D_Light::CreateDeviceResources()
 {

@@ -168,6 +168,10 @@ public:
     // object's parallax is restored after). Nothing when the object was handed no
     // composed scene (no composition step, or composition off).
     void CopySceneToTarget();
+    // An opaque pass over the whole target (an effect in its composing mode, a composite
+    // of the scene): the picture quad through `effect` with parallax identity, so that a
+    // panning camera leaves no edge of the target uncovered; the view comes back after.
+    void DrawWholeTargetFX(ID3DXEffect* effect);
     // `matrix` into transform `state` of the device, unless it is not finite: then
     // nothing is set, the check reports it, and the answer is false (skip the draw).
     bool SetTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX& matrix);

@@ -80,6 +80,37 @@ TEST_F(EffectDrawTest, WavesDisplaceStripesAndTravel)
         << "the waves travel with the clock";
 }
 
+TEST_F(EffectDrawTest, AComposingPassCoversTheTargetWhileTheCameraPans)
+{
+    // A zoomed camera frames half the picture; the effect object lies at depth 50, where
+    // its parallax is twice the picture's. Its composing pass is opaque over the whole
+    // target whatever the pan: no pixel of the back buffer's earlier colour shows.
+    EffectSlideRecipe recipe;
+    recipe.makeLight = [](const DS_ImageFileLink& picture) {
+        auto light = std::make_unique<DS_2D_Light>();
+        light->imageLink = picture;
+        light->camera.mode.value = 1;                // random pan
+        light->camera.zoom.SetValue(200, nullptr);   // zoom 2
+        return std::unique_ptr<DS_2D_Light>(std::move(light));
+    };
+    Play(recipe, List(MakeEffect<DS_BackgroundCopy>([](auto& e) {
+             e.mode.value = 1;
+             e.depth.value = 50;
+         })));
+    constexpr D3DCOLOR kEarlier = 0xFFFF00FF;
+    const auto earlier = [](UINT, UINT) { return kEarlier; };
+    // Centres near either end of the pan's margin (the frame is 128 of 256 pixels).
+    for (const float centre : {70.0f, 128.0f, 186.0f}) {
+        Show().Update(1.0);
+        g_currentView->SetCentreOffset(true, centre, centre, 256, 256);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, kEarlier, 1.0f, 0);
+        ASSERT_TRUE(SUCCEEDED(device_->BeginScene()));
+        Show().Render(false);
+        device_->EndScene();
+        EXPECT_EQ(DifferingPixels(ProbeBackBuffer(), earlier), kSide * kSide) << "camera centre " << centre;
+    }
+}
+
 TEST_F(EffectDrawTest, OnlyTheSecondModeSeesTheObjectsBelow)
 {
     // A blue rectangle over the red band, drawn before the copy; the copy shows what

@@ -194,13 +194,19 @@ void DS_FX_Constructor::DrawFullScreen(DS_2D_Light& context)
     if (!effect_) return;
     SelectModeTechnique();
     SetSceneParams(context, 2);
-    context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
+    DrawScreenQuad(context);
+}
+
+void DS_FX_Constructor::DrawScreenQuad(DS_2D_Light& context)
+{
+    if (WantsComposition()) context.DrawWholeTargetFX(effect_.Get());
+    else context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
 }
 
 void DS_FX_Constructor::DrawByMode(DS_2D_Light& context)
 {
     if (!effect_) return;
     SelectModeTechnique();
-    if (WantsComposition()) context.DrawMeshFX(context.GetScreenQuad(), effect_.Get());
+    if (WantsComposition()) DrawScreenQuad(context);
     else context.DrawMeshIndexedFX(grid_, effect_.Get());
 }

@@ -122,6 +122,9 @@ protected:
 
 private:
     void SetSceneParams(DS_2D_Light& context, size_t scaleCount);
+    // The context's full-screen quad; while composing, opaque over the whole target
+    // with parallax identity (a grid keeps the object's parallax).
+    void DrawScreenQuad(DS_2D_Light& context);
     void CopyFrom(const DS_FX_Constructor& other);
     void KeepMaskForSave() const;
 
