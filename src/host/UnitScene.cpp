@@ -2,6 +2,7 @@
 
 #include "audio/DirectSoundOutput.h"
 #include "host/Settings.h"
+#include "render/FixedFunction.h"
 #include "resources/DocResManager.h"
 
 namespace {
@@ -43,8 +44,7 @@ void UnitScene::DrawSplash(IDirect3DDevice9* device)
     SetQuadRCTAlpha(splash, 1.0f);
     if (FAILED(device->BeginScene())) return;
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
+    ApplyFixedFunctionLook(device, kOpaqueTextureLook);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetTexture(0, splash.texture.Get());
