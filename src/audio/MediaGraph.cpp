@@ -95,14 +95,13 @@ bool MediaGraph::RenderFile(const std::wstring& path)
     return control_ && SUCCEEDED(control_->Run());
 }
 
-void MediaGraph::Rewind()
+bool MediaGraph::Rewind()
 {
-    if (!control_) return;
-    if (seeking_) {
-        LONGLONG start = 0;
-        seeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-    }
-    control_->Run();
+    if (!control_) return false;
+    LONGLONG start = 0;
+    const bool seeked = seeking_ && SUCCEEDED(seeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                                     AM_SEEKING_NoPositioning));
+    return SUCCEEDED(control_->Run()) && seeked;
 }
 
 void MediaGraph::Stop()
@@ -149,6 +148,14 @@ bool MediaGraph::GetDuration(LONGLONG& duration)
     LONGLONG read = 0;
     if (!seeking_ || FAILED(seeking_->GetDuration(&read))) return false;
     duration = read;
+    return true;
+}
+
+bool MediaGraph::GetPosition(LONGLONG& position)
+{
+    LONGLONG read = 0;
+    if (!seeking_ || FAILED(seeking_->GetCurrentPosition(&read))) return false;
+    position = read;
     return true;
 }
 

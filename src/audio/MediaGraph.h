@@ -39,8 +39,10 @@ public:
     bool Rebuild();
     // Empties the graph and lets DirectShow build it for `path`, then runs it.
     bool RenderFile(const std::wstring& path);
-    // Back to the start and running.
-    void Rewind();
+    // Back to the start and running: false when the graph cannot seek or run (a stopped
+    // graph that is still connected seeks at once, where Rebuild takes tens of
+    // milliseconds under Wine).
+    bool Rewind();
     void Stop();
 
     void SetVolume(long hundredthsOfDecibel);
@@ -54,6 +56,8 @@ public:
     bool ReachedEnd();
     // The duration in 100 ns units; false (leaving `duration`) when unknown.
     bool GetDuration(LONGLONG& duration);
+    // The current position in 100 ns units; false (leaving `position`) when unknown.
+    bool GetPosition(LONGLONG& position);
 
     bool Exists() const { return static_cast<bool>(builder_); }
     bool HasControl() const { return static_cast<bool>(control_); }

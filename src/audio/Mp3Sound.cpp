@@ -12,7 +12,6 @@ namespace {
 
 constexpr int32_t kMp3Version = 1;
 constexpr LONGLONG kUnitsPerSecond = 10000000;  // DirectShow reference time: 100 ns
-constexpr DWORD kStateTimeoutMs = 100;
 
 // Counts the MP3 objects prepared in this process; it names their temporary files.
 size_t NextMp3FileIndex()
@@ -88,8 +87,12 @@ void DS_MP3_Constructor::Update(double)
 {
     if (!graph_.HasControl()) return;
     const int state = TimeLine().GetStateCode();
-    if (state == 0 && !rebuildFailed_ && graph_.IsStopped(kStateTimeoutMs)) {
-        if (graph_.Rebuild())
+    // At its end the clip stops, and the next visible frame plays it from the start.
+    // The state is asked without waiting (a graph in transition answers its target
+    // state), and the built graph is seeked back; rebuilding it, which stalls the frame
+    // for tens of milliseconds, is only the fallback when the graph cannot seek.
+    if (state == 0 && !rebuildFailed_ && graph_.IsStopped(0)) {
+        if (graph_.Rewind() || graph_.Rebuild())
             ApplyLevels();
         else
             rebuildFailed_ = true;

@@ -7,9 +7,10 @@
 // Preparing writes the bytes to a temporary file ("mp3-<k>-<name>", k counting the
 // objects prepared in this process, so each run overwrites the same files), builds the
 // graph around it and sets the time line's visible range to the whole seconds of its
-// duration. Per frame with state code s: a stopped graph is rebuilt and run from the
-// start when s = 0; the graph stops at its end or at s = 1. A graph that could not be
-// built (at preparation or a later rebuild) is not rebuilt again: under Wine a failed
+// duration. Per frame with state code s: a stopped graph (asked without waiting) is
+// seeked to the start and run when s = 0, rebuilt only when it cannot seek; the graph
+// stops at its end or at s = 1. A graph that could not be built (at preparation or a
+// later rebuild) is not rebuilt again: under Wine a failed
 // build of undecodable data blocks for about a second, and a retry every frame would
 // stall the show. Such an object stays silent, like a WAV object without data.
 #pragma once

@@ -67,22 +67,33 @@ TEST(Mp3Sound, StartsVisibleStopsInvisibleOrDisabledAndRestartsAfterItsEnd)
     EXPECT_TRUE(graph.IsStopped(1000)) << "disabling stops it";
     sound->SetEnabled(true);
 
-    // Always visible: it plays to its end, stops there and starts again the frame after.
+    // Always visible: it plays to its end, stops there and starts again from its start the
+    // frame after, loop after loop, with its volume and balance.
     sound->Sound().TimeLine().mode.value = 0;
     double t = 12.0;
     StepObjectTime(*sound, t);
     ASSERT_FALSE(graph.IsStopped(1000));
-    bool endSeen = false;
-    PumpUntil(
-        [&] {
-            StepObjectTime(*sound, t += 0.01);
-            endSeen = graph.IsStopped(0);
-            return endSeen;
-        },
-        kWaitMs);
-    ASSERT_TRUE(endSeen) << "the graph stops at its end";
-    StepObjectTime(*sound, t += 0.01);
-    EXPECT_FALSE(graph.IsStopped(1000)) << "and restarts while visible";
+    for (int loop = 0; loop < 3; ++loop) {
+        SCOPED_TRACE(loop);
+        bool endSeen = false;
+        PumpUntil(
+            [&] {
+                StepObjectTime(*sound, t += 0.01);
+                endSeen = graph.IsStopped(0);
+                return endSeen;
+            },
+            kWaitMs);
+        ASSERT_TRUE(endSeen) << "the graph stops at its end";
+        StepObjectTime(*sound, t += 0.01);
+        EXPECT_FALSE(graph.IsStopped(1000)) << "and restarts while visible";
+        LONGLONG position = -1, duration = 0;
+        ASSERT_TRUE(graph.GetPosition(position) && graph.GetDuration(duration));
+        EXPECT_LT(position, duration / 2) << "from its start";
+        graph.Audio()->get_Volume(&volume);
+        graph.Audio()->get_Balance(&balance);
+        EXPECT_EQ(volume, -2000);
+        EXPECT_EQ(balance, -4000);
+    }
 }
 
 TEST(Mp3Sound, CopiesShareNoGraphAndNoFile)
