@@ -11,15 +11,16 @@ struct TraceLogCloser {
     ~TraceLogCloser() { CloseTraceLog(); }
 } s_traceLogCloser;
 
-std::string ToUtf8(std::wstring_view text)
+// `text` as UTF-8 in `out` (resized; reused capacity allocates nothing); empty on failure.
+void EncodeUtf8(std::wstring_view text, std::string& out)
 {
-    if (text.empty()) return {};
+    out.clear();
+    if (text.empty()) return;
     const int units = static_cast<int>(text.size());
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return {};
-    std::string out(static_cast<size_t>(bytes), '\0');
+    if (bytes <= 0) return;
+    out.resize(static_cast<size_t>(bytes));
     WideCharToMultiByte(CP_UTF8, 0, text.data(), units, out.data(), bytes, nullptr, nullptr);
-    return out;
 }
 
 // The program's full module path with ".html" appended; empty when it cannot be read.
@@ -39,6 +40,8 @@ std::wstring TraceLogPath()
 
 TraceLog::TraceLog(const std::wstring& path, uint64_t capBytes) : cap_(capBytes)
 {
+    entry_.reserve(kEntryCapacity);
+    utf8_.reserve(kEntryCapacity * 3);
     if (!path.empty())
         file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -54,30 +57,30 @@ TraceLog::~TraceLog()
 void TraceLog::Entry(std::wstring_view method, std::wstring_view detail)
 {
     if (!IsOpen() || capped_) return;
-    std::wstring entry;
-    entry.reserve(method.size() + detail.size() + 9);
-    entry.append(method).append(L"() : ").append(detail).append(L"<BR>");
-    const std::string bytes = ToUtf8(entry);
+    entry_.clear();
+    entry_.append(method).append(L"() : ").append(detail).append(L"<BR>");
+    EncodeUtf8(entry_, utf8_);
     // Room is kept for the note and the closing tag, so the file never passes the cap.
     const uint64_t reserved = kCapNote.size() + kClosing.size();
-    if (written_ + bytes.size() + reserved > cap_) {
+    if (written_ + utf8_.size() + reserved > cap_) {
         capped_ = true;
         Write(kCapNote);
         return;
     }
-    WriteBytes(bytes);
+    WriteEncoded();
 }
 
 void TraceLog::Write(std::wstring_view text)
 {
-    WriteBytes(ToUtf8(text));
+    EncodeUtf8(text, utf8_);
+    WriteEncoded();
 }
 
-void TraceLog::WriteBytes(const std::string& bytes)
+void TraceLog::WriteEncoded()
 {
     if (!IsOpen()) return;
     DWORD done = 0;
-    if (!bytes.empty() && WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr))
+    if (!utf8_.empty() && WriteFile(file_, utf8_.data(), static_cast<DWORD>(utf8_.size()), &done, nullptr))
         written_ += done;
 }
 

@@ -37,8 +37,14 @@ public:
 
 private:
     void Write(std::wstring_view text);
-    void WriteBytes(const std::string& bytes);
+    // Writes the UTF-8 bytes of utf8_.
+    void WriteEncoded();
 
+    // The entry being written and its UTF-8 bytes: kept between entries, so an entry that
+    // fits their capacity (every one the saver writes per frame) allocates nothing.
+    static constexpr size_t kEntryCapacity = 512;
+    std::wstring entry_;
+    std::string utf8_;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     uint64_t written_ = 0;
     uint64_t cap_ = 0;

@@ -1,7 +1,7 @@
-// Benchmark (not a test): the per-frame cost a sound object adds to its slide, i.e. one
-// StepObjectTime of the object, for a WAV object, a playing MP3 object polling its
-// graph, and an MP3 object whose graph cannot be built. Prints mean and worst frame in
-// microseconds over a fixed number of frames, frames about 5 ms apart with messages pumped between them.
+// Benchmark (not a test; scripts/bench runs it): the per-frame cost a sound object adds
+// to its slide, i.e. one StepObjectTime of the object, for a WAV object, a playing MP3
+// object polling its graph, and an MP3 object whose graph cannot be built, against the
+// loop without an object; frames about 5 ms apart with messages pumped between them.
 // The whole-slide frame time with and without an MP3 object is measured by the slide
 // benchmark in tests/slides/Mp3SlideBenchmark.cpp.
 #include "AudioTestSupport.h"
@@ -10,34 +10,28 @@
 #include "audio/Mp3Sound.h"
 #include "audio/WavSound.h"
 #include "document/RefPtr.h"
+#include "support/BenchTable.h"
 
-#include <cstdio>
+#include <vector>
 
 namespace {
 
-constexpr int kFrames = 400;
+constexpr int kFrames = 400, kFramesPerBlock = 100;
 
-double Microseconds(LONGLONG ticks)
+// The per-frame step of `object` (none: the loop alone) over kFrames frames about 5 ms
+// apart, so clips end and restart.
+CaseTimes Measure(DS_ABObj* object)
 {
-    LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(ticks) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-void Measure(const char* what, DS_ABObj* object)
-{
-    LONGLONG total = 0, worst = 0;
+    std::vector<double> steps;
+    steps.reserve(kFrames);
+    const uint64_t allocationsBefore = AllocationCount();
     for (int frame = 0; frame < kFrames; ++frame) {
-        PumpUntil([] { return false; }, 5);  // about 5 ms between frames, so clips end and restart
-        LARGE_INTEGER before{}, after{};
-        QueryPerformanceCounter(&before);
+        PumpUntil([] { return false; }, 5);
+        const double before = NowMs();
         if (object) StepObjectTime(*object, frame * 0.005);
-        QueryPerformanceCounter(&after);
-        const LONGLONG ticks = after.QuadPart - before.QuadPart;
-        total += ticks;
-        if (ticks > worst) worst = ticks;
+        steps.push_back(NowMs() - before);
     }
-    std::printf("%-34s mean %9.1f us   worst %9.1f us\n", what, Microseconds(total) / kFrames, Microseconds(worst));
+    return SummariseBlocks(steps, kFramesPerBlock, AllocationCount() - allocationsBefore);
 }
 
 RefPtr<DS_ABObj> Mp3Object(const std::vector<uint8_t>& bytes)
@@ -61,10 +55,10 @@ int main()
     RefPtr<DS_ABObj> mp3Object = Mp3Object(TestDataFile(L"short.mp3"));
     RefPtr<DS_ABObj> brokenObject = Mp3Object(std::vector<uint8_t>(600, 0x5A));
 
-    std::printf("per-frame step of one object, %d frames\n", kFrames);
-    Measure("no object", nullptr);
-    Measure("WAV object (looping)", wavObject.Get());
-    Measure("MP3 object (playing, restarting)", mp3Object.Get());
-    Measure("MP3 object (graph cannot be built)", brokenObject.Get());
+    const CaseTimes none = Measure(nullptr);
+    PrintBenchRow("WAV object step (looping)", BenchKind::Step, Measure(wavObject.Get()), "no object", none.medianMs);
+    PrintBenchRow("MP3 object step (playing)", BenchKind::Step, Measure(mp3Object.Get()), "no object", none.medianMs);
+    PrintBenchRow("MP3 object step (cannot build)", BenchKind::Step, Measure(brokenObject.Get()), "no object",
+                  none.medianMs);
     return 0;
 }

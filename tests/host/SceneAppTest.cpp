@@ -10,6 +10,7 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
+#include "support/BenchTable.h"
 #include "support/DeviceFixture.h"
 #include "support/SceneRenderRun.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -214,44 +216,49 @@ TEST(SceneApp, AResetMidShowKeepsItGoingAndStopsTheMusic)
 
 }  // namespace
 
-// Benchmark, not a test (disabled; never part of a CTest run): frames per second of the
-// embedded scene in the test window (its 600 x 400 client area) against the same scene
-// through scene-render at 600 x 400, in one run. Run it with
+// Benchmark, not a test (disabled; never part of a CTest run; scripts/bench runs it):
+// the frames of the embedded scene in the test window (its 600 x 400 client area)
+// against the same scene through scene-render at 600 x 400, in one run. By hand:
 //   scripts/wine-run build/bin/host_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*SceneAppBenchmark*'
-// (one command line).
 namespace {
 
-double Milliseconds()
+// scene-render's mean frame ("mean_ms=X" in its report), 0 when absent.
+double ReportedMeanMs(const std::string& report)
 {
-    LARGE_INTEGER t, f;
-    QueryPerformanceCounter(&t);
-    QueryPerformanceFrequency(&f);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+    const size_t at = report.find("mean_ms=");
+    return at == std::string::npos ? 0.0 : std::strtod(report.c_str() + at + 8, nullptr);
 }
 
 TEST(DISABLED_SceneAppBenchmark, TestWindowAgainstSceneRender)
 {
-    constexpr int kWarmUp = 30, kMeasured = 600;
+    constexpr int kWarmUp = 30, kMeasured = 600, kFramesPerBlock = 100;
     SceneApp app;
     ASSERT_TRUE(app.Start());
-    double start = 0, end = 0;
+    std::vector<double> frames;
+    frames.reserve(kMeasured);
+    double last = 0;
+    uint64_t allocations = 0;
     app.onFrame = [&](int frame) {
-        if (frame == kWarmUp) start = Milliseconds();
+        const double now = NowMs();
+        if (frame > kWarmUp && frame <= kWarmUp + kMeasured) frames.push_back(now - last);
+        if (frame == kWarmUp) allocations = AllocationCount();
         if (frame == kWarmUp + kMeasured) {
-            end = Milliseconds();
+            allocations = AllocationCount() - allocations;
             PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
         }
+        last = now;
     };
     EXPECT_EQ(app.DoSaver(), S_OK);
-    const double saverFps = 1000.0 * kMeasured / (end - start);
-    std::printf("saver /t %ux%u: %.1f fps (%.2f ms per frame)\n", app.backBufferDesc.Width,
-                app.backBufferDesc.Height, saverFps, 1000.0 / saverFps);
 
     std::wstring folder = ProgramFolder();
     folder.pop_back();  // the captured output lands beside the program
     const RunResult run = RunSceneRender(folder, L"--size 600x400 --seconds 20");
-    std::printf("scene-render 600x400: %s\n", run.out.c_str());
+    ASSERT_EQ(run.status, 0u) << run.out << run.err;
+    const double sceneRenderMs = ReportedMeanMs(run.out);
+    ASSERT_GT(sceneRenderMs, 0.0) << run.out;
+    PrintBenchRow("embedded scene in the test window", BenchKind::Frame, SummariseBlocks(frames, kFramesPerBlock, allocations),
+                  "scene-render", sceneRenderMs);
 }
 
 }  // namespace

@@ -1,55 +1,24 @@
 // Benchmark, not a test (disabled; never part of a CTest run): one slide at 1024 x 768
 // without a sound object, with an MP3 object playing the audio tests' clip (its graph
-// polled every frame, rebuilt at the clip's end), and with an MP3 object whose bytes no
+// polled every frame, restarted at the clip's end), and with an MP3 object whose bytes no
 // decoder takes, measured side by side in alternating blocks; messages are pumped
-// between frames as the saver's loop does. Run it with (one command line)
+// between frames as the saver's loop does. scripts/bench runs it; by hand (one line):
 //   scripts/wine-run build/bin/slides_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*Mp3SlideBenchmark*'
-#include "slides/BenchmarkTiming.h"
+#include "slides/SlideBench.h"
 #include "slides/SlideTestSupport.h"
 
 #include "audio/Mp3Sound.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <string>
 
 namespace {
 
-constexpr UINT kBenchWidth = 1024, kBenchHeight = 768;
-constexpr int kWarmUpFrames = 200;
 // Blocks span one to two plays of the 1.3 s clip at the frame rates seen here (1.5 to
-// 3 ms a frame), so each block sees the graph stop at its end and restart, besides the
-// restart when the block enables the object.
+// 3 ms a frame), so each block sees the clip end and restart, besides the start when
+// the block enables the object.
 constexpr int kMp3Blocks = 6, kMp3FramesPerBlock = 1000;
-constexpr double kSlowFrameMs = 10;
-constexpr double kSlowUpdateMs = 1;  // a graph rebuild, or the thread preempted
-
-// Milliseconds per frame over a variant's blocks.
-struct VariantTimes {
-    std::vector<double> means, medians;
-    double worst = 0;
-    int slowFrames = 0;
-
-    void Add(const BlockTimes& block)
-    {
-        means.push_back(block.mean);
-        medians.push_back(block.median);
-        worst = std::max(worst, block.worst);
-        slowFrames += block.slowFrames;
-    }
-};
-
-// Dispatches whatever is queued, as the saver's loop does between frames.
-void PumpMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
 
 using Mp3SlideBenchmark = SlideFixture;
 
@@ -72,9 +41,6 @@ struct SlideVariant {
 
     const char* name;
     LoadedScene scene;
-    VariantTimes times;
-    std::vector<double> updates;  // ms of each measured frame's SlideShow::Update
-    int index = 0;
 
     // Sound objects stop while disabled: a variant's graph does not play while another
     // variant is measured.
@@ -121,44 +87,23 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
                     variants[v].scene.show->Slides()[0]->Objects().size());
     }
 
-    auto measure = [&](SlideVariant& variant, bool record, int frames) {
-        g_docResManager = variant.scene.manager.get();
-        variant.SetSoundsEnabled(true);
-        DS_SlideShow_Light& show = *variant.scene.show;
-        const BlockTimes times = TimeBlock(
-            device_.Get(),
-            [&](int i) {
-                PumpMessages();
-                const double before = NowMs();
-                show.Update(i / 60.0);
-                if (record) variant.updates.push_back(NowMs() - before);
-                device_->BeginScene();
-                show.Render(false);
-                device_->EndScene();
-            },
-            variant.index, frames, kSlowFrameMs);
-        variant.SetSoundsEnabled(false);
-        if (record) variant.times.Add(times);
-    };
-    for (SlideVariant& variant : variants) measure(variant, false, kWarmUpFrames);  // warm-up
-    for (int b = 0; b < kMp3Blocks; ++b)
-        for (SlideVariant& variant : variants) measure(variant, true, kMp3FramesPerBlock);
-
-    const double base = Median(variants[0].times.means);
-    std::printf("mp3 slide benchmark %ux%u, %d blocks of %d frames per variant (ms/frame: median of block means; "
-                "median_frame: median of block medians):\n",
-                kBenchWidth, kBenchHeight, kMp3Blocks, kMp3FramesPerBlock);
+    // Each variant plays only during its own blocks, with its own manager current.
+    std::vector<BenchFrame> frames;
     for (SlideVariant& variant : variants) {
-        const double mean = Median(variant.times.means);
-        const double worstUpdate = *std::max_element(variant.updates.begin(), variant.updates.end());
-        const auto slowUpdates = std::count_if(variant.updates.begin(), variant.updates.end(),
-                                               [](double ms) { return ms > kSlowUpdateMs; });
-        std::printf("  %-26s ms/frame=%.3f ratio=%.3f median_frame_ms=%.3f worst_frame_ms=%.3f frames_over_%.0fms=%d"
-                    " | update: median_us=%.1f worst_ms=%.3f over_%.0fms=%d\n",
-                    variant.name, mean, mean / base, Median(variant.times.medians), variant.times.worst, kSlowFrameMs,
-                    variant.times.slowFrames, 1000.0 * Median(variant.updates), worstUpdate, kSlowUpdateMs,
-                    static_cast<int>(slowUpdates));
+        frames.push_back([&, frame = PlayerFrame(device_.Get(), *variant.scene.show)](int i) {
+            PumpMessages();
+            frame(i);
+        });
     }
+    const std::vector<CaseTimes> t = MeasureCases(
+        device_.Get(), frames, kMp3Blocks, kMp3FramesPerBlock,
+        [&](size_t v) {
+            g_docResManager = variants[v].scene.manager.get();
+            variants[v].SetSoundsEnabled(true);
+        },
+        [&](size_t v) { variants[v].SetSoundsEnabled(false); });
+    for (size_t v = 1; v < std::size(variants); ++v)
+        PrintBenchRow(variants[v].name, BenchKind::Frame, t[v], "plain slide", t[0].medianMs);
     for (SlideVariant& variant : variants) variant.Unload();
 }
 

@@ -1,85 +1,17 @@
-// Benchmarks, not tests (disabled; never part of a CTest run), each measured side by
-// side on one device at 1024 x 768 in alternating blocks, reporting medians:
-//  - OneSlideFillAgainstABareQuad: the frame time of a one-slide Fill document against a
-//    bare draw of the same picture as one full-screen textured quad;
-//  - FullScreenEffectAgainstPlainSlide: the same slide with one full-screen effect
-//    (DS_WavesFX) over it, drawn onto the frame (mode 0) and over the composed scene
-//    (mode 1), against the slide without it and the bare quad.
-// (The MP3 slide benchmark is in Mp3SlideBenchmark.cpp.)
-// Run them with
+// Benchmark, not a test (disabled; never part of a CTest run; scripts/bench runs it):
+// the frame of a one-slide Fill document against the bare draw of the same picture as
+// one full-screen textured quad, side by side on one device at 1024 x 768. By hand:
 //   scripts/wine-run build/bin/slides_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*SlideBenchmark*'
-// (one command line).
-#include "slides/BenchmarkTiming.h"
+#include "slides/SlideBench.h"
 #include "slides/SlideTestSupport.h"
-
-#include "effects/fullscreen/WavesEffect.h"
-
-#include <algorithm>
-#include <cstdio>
 
 namespace {
 
-constexpr UINT kBenchWidth = 1024, kBenchHeight = 768;
 constexpr int kBlocks = 6, kFramesPerBlock = 200;
+constexpr double kPlainSlideGoal = 1.15;
 
-// The packed waves effect, a resource of this program.
-constexpr uint32_t kWavesEffect = 301;
-
-class SlideBenchmark : public SlideFixture {
-protected:
-    // Mean milliseconds per frame of `frame` + Present over one block.
-    template <class Frame>
-    double Block(Frame frame, int& index)
-    {
-        return TimeBlock(device_.Get(), frame, index, kFramesPerBlock).mean;
-    }
-
-    // Medians of `kBlocks` blocks per column, the columns taking turns after one
-    // warm-up block each.
-    template <class Frame>
-    std::vector<double> Medians(const std::vector<Frame>& columns)
-    {
-        std::vector<int> index(columns.size(), 0);
-        std::vector<std::vector<double>> times(columns.size());
-        for (size_t c = 0; c < columns.size(); ++c) Block(columns[c], index[c]);
-        for (int b = 0; b < kBlocks; ++b)
-            for (size_t c = 0; c < columns.size(); ++c) times[c].push_back(Block(columns[c], index[c]));
-        std::vector<double> medians;
-        for (const std::vector<double>& t : times) medians.push_back(Median(t));
-        return medians;
-    }
-
-    // Draws the loaded slide's picture as one full-screen textured quad, fixed function.
-    std::function<void(int)> BareFrame(TexturedQuad& bare, ScreenQuad& whole)
-    {
-        InitScreenQuad(whole);
-        SetScreenQuadToBackBuffer(device_.Get(), whole);
-        SetQuadRCTTexture(device_.Get(), bare, Show().Slides()[0]->GetLight()->Picture().texture.Get(), whole);
-        return [this, &bare](int) {
-            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-            device_->BeginScene();
-            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-            device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-            device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-            device_->SetTexture(0, bare.texture.Get());
-            SetStreamRCT(device_.Get(), bare);
-            device_->DrawPrimitive(bare.primitiveType, 0, bare.primitiveCount);
-            device_->EndScene();
-        };
-    }
-
-    // One player frame of the loaded show at frame `i` of 60 per second.
-    std::function<void(int)> PlayerFrame()
-    {
-        return [this](int i) {
-            Show().Update(i / 60.0);
-            device_->BeginScene();
-            Show().Render(false);
-            device_->EndScene();
-        };
-    }
-};
+using SlideBenchmark = SlideFixture;
 
 TEST_F(SlideBenchmark, DISABLED_OneSlideFillAgainstABareQuad)
 {
@@ -89,47 +21,13 @@ TEST_F(SlideBenchmark, DISABLED_OneSlideFillAgainstABareQuad)
     ASSERT_EQ(Load(WriteDocument({recipe}), kPlacementFill), S_OK);
 
     TexturedQuad bare;
-    ScreenQuad whole;
-    const std::vector<std::function<void(int)>> columns = {PlayerFrame(), BareFrame(bare, whole)};
-    const std::vector<double> medians = Medians(columns);
-    const double p = medians[0], q = medians[1];
-    std::printf("slide benchmark %ux%u: player median_ms=%.3f bare median_ms=%.3f ratio=%.3f\n", kBenchWidth,
-                kBenchHeight, p, q, p / q);
-}
-
-TEST_F(SlideBenchmark, DISABLED_FullScreenEffectAgainstPlainSlide)
-{
-    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
-    SlideRecipe recipe;
-    recipe.display = 1e6f;
-    // The slide carries one waves object, its effect embedded under the object's link.
-    const std::vector<uint8_t> document = WriteDocument({recipe}, [](DS_SlideShow_Light& show) {
-        auto waves = std::make_unique<DS_WavesFX>();
-        const ResourceBytes packed = FindModuleResource(nullptr, L"FXO", kWavesEffect);
-        g_docResManager->RecordLinkData(waves->effectLink.Key(), packed.data, static_cast<uint32_t>(packed.size));
-        show.Slides()[0]->AddDocumentObject(std::move(waves));
-    });
-    ASSERT_EQ(Load(document, kPlacementFill), S_OK);
-    DS_ABObj& object = *Show().Slides()[0]->Objects().at(0);
-    auto& waves = static_cast<DS_FX_Constructor&>(object.Constructor());
-    ASSERT_TRUE(waves.Effect()) << "the document embeds the effect";
-
-    // One show, three settings of its effect object, switched before each block's frames.
-    auto withEffect = [&](bool enabled, int mode) {
-        return [&, enabled, mode, frame = PlayerFrame()](int i) {
-            object.SetEnabled(enabled);
-            waves.mode.value = mode;
-            frame(i);
-        };
-    };
-    TexturedQuad bare;
-    ScreenQuad whole;
-    const std::vector<std::function<void(int)>> columns = {withEffect(false, 0), withEffect(true, 0),
-                                                           withEffect(true, 1), BareFrame(bare, whole)};
-    const std::vector<double> m = Medians(columns);
-    std::printf("effect benchmark %ux%u: plain median_ms=%.3f waves_mode0 median_ms=%.3f waves_mode1 median_ms=%.3f "
-                "bare median_ms=%.3f mode0/plain=%.3f mode1/plain=%.3f mode0/bare=%.3f mode1/bare=%.3f\n",
-                kBenchWidth, kBenchHeight, m[0], m[1], m[2], m[3], m[1] / m[0], m[2] / m[0], m[1] / m[3], m[2] / m[3]);
+    IDirect3DTexture9* picture = Show().Slides()[0]->GetLight()->Picture().texture.Get();
+    const std::vector<CaseTimes> t = MeasureCases(
+        device_.Get(), {PlayerFrame(device_.Get(), Show()), BareQuadFrame(device_.Get(), picture, bare)}, kBlocks,
+        kFramesPerBlock);
+    PrintBenchRow("bare full-screen quad", BenchKind::Frame, t[1], "bare full-screen quad", t[1].medianMs);
+    PrintBenchRow("plain slide (Fill)", BenchKind::Frame, t[0], "bare full-screen quad", t[1].medianMs,
+                  kPlainSlideGoal);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// What the slide and effect benchmarks share: the bench size, the reference frame (the
+// slide's picture as one bare full-screen textured quad) and a player frame.
+#pragma once
+
+#include "render/QuadHelpers.h"
+#include "slides/SlideShow.h"
+#include "support/BenchTable.h"
+
+#include <d3d9.h>
+
+inline constexpr UINT kBenchWidth = 1024, kBenchHeight = 768;
+
+// `picture` as one full-screen textured quad, fixed function, on a cleared target: the
+// least any frame showing the picture costs. `bare` holds the quad for the frame's life.
+inline BenchFrame BareQuadFrame(IDirect3DDevice9* device, IDirect3DTexture9* picture, TexturedQuad& bare)
+{
+    ScreenQuad whole;
+    InitScreenQuad(whole);
+    SetScreenQuadToBackBuffer(device, whole);
+    SetQuadRCTTexture(device, bare, picture, whole);
+    return [device, &bare](int) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTexture(0, bare.texture.Get());
+        SetStreamRCT(device, bare);
+        device->DrawPrimitive(bare.primitiveType, 0, bare.primitiveCount);
+        device->EndScene();
+    };
+}
+
+// One player frame of `show` at frame i of 60 per second.
+inline BenchFrame PlayerFrame(IDirect3DDevice9* device, DS_SlideShow_Light& show)
+{
+    return [device, &show](int i) {
+        show.Update(i / 60.0);
+        device->BeginScene();
+        show.Render(false);
+        device->EndScene();
+    };
+}

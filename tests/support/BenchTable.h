@@ -1,0 +1,60 @@
+// The benchmark table. Every benchmark (a disabled test or a bench program, never part
+// of a CTest run) measures its cases side by side in one run, in blocks of frames that
+// take turns, and prints one "bench-row" line per case; scripts/bench gathers the lines
+// of every benchmark into one table. A case's verdict is always a ratio to a reference
+// measured in the same run, never an absolute time.
+//
+// Allocations: programs linked with the allocation counter (lumen_test_bench) count
+// their own heap allocations (malloc, calloc, realloc, and through them operator new);
+// what Wine, D3DX or the driver allocate is not counted. Elsewhere the count stays 0.
+#pragma once
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Milliseconds of the performance counter.
+double NowMs();
+double Median(std::vector<double> values);
+// Heap allocations this program's own code has made so far.
+uint64_t AllocationCount();
+// Dispatches whatever is queued, as the saver's loop does between frames.
+void PumpMessages();
+
+// What one case measured over its blocks.
+struct CaseTimes {
+    double medianMs = 0;             // median of the block means (Present included)
+    double worstMs = 0;              // the worst frame of all blocks
+    int slowFrames = 0;              // frames over twice medianMs
+    double worstRatio = 0;           // median over blocks of (the block's worst frame / medianMs)
+    double allocationsPerFrame = 0;  // counted over the measured frames
+};
+
+// The times of frames measured in consecutive blocks of `framesPerBlock` (the last one
+// may be shorter), with the allocations counted over them.
+CaseTimes SummariseBlocks(const std::vector<double>& frames, size_t framesPerBlock, uint64_t allocations);
+
+// One frame of a case, called with its own running frame index; Present follows it.
+using BenchFrame = std::function<void(int)>;
+// `before(c)` and `after(c)` run around each block of case c, outside its timing.
+using BenchBlockHook = std::function<void(size_t)>;
+
+// Each case runs one warm-up block, then `blocks` rounds in which the cases take turns,
+// `framesPerBlock` frames each; every frame is timed with its Present.
+std::vector<CaseTimes> MeasureCases(IDirect3DDevice9* device, const std::vector<BenchFrame>& cases, int blocks,
+                                    int framesPerBlock, const BenchBlockHook& before = {},
+                                    const BenchBlockHook& after = {});
+
+enum class BenchKind {
+    Frame,   // a whole frame against a reference frame
+    Effect,  // a full-screen effect's frame against the bare full-screen quad (the effect ratio)
+    Step,    // one object's per-frame step, not a whole frame (no worst-frame ratio)
+};
+
+// Prints the case as "bench-row,name,kind,median_ms,reference,ratio,goal,worst_ms,
+// slow_frames,allocations_per_frame,worst_ratio" (goal 0: none).
+void PrintBenchRow(const char* name, BenchKind kind, const CaseTimes& times, const char* reference,
+                   double referenceMs, double goal = 0);
