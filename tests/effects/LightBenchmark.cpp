@@ -1,0 +1,86 @@
+// A benchmark, not a test (disabled; never part of a CTest run), measured as those of
+// tests/slides/SlideBenchmark.cpp: one device at 1024 x 768, alternating blocks,
+// medians. The same 1024 x 768 picture under a plain DS_2D_Light, under the underwater
+// light (a composition and one full-screen pass) and under the lake light (the band,
+// bump-mapped, and two tint quads). Run it with
+//   scripts/wine-run build/bin/effects_tests.exe --gtest_also_run_disabled_tests
+//       --gtest_filter='*LightBenchmark*'
+// (one command line).
+#include "EffectSceneFixture.h"
+
+#include "effects/lights/LakeLight.h"
+#include "effects/lights/UnderwaterLight.h"
+#include "slides/BenchmarkTiming.h"
+#include "support/BumpTextures.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr UINT kBenchWidth = 1024, kBenchHeight = 768;
+constexpr int kBlocks = 6, kFramesPerBlock = 200;
+
+using LightBenchmark = EffectSceneFixture;
+
+// Soft diagonal colour bands: a picture with detail everywhere.
+D3DCOLOR BenchTexel(UINT x, UINT y)
+{
+    return 0xFF000000u | ((x * 255 / kBenchWidth) << 16) | (((x + y) / 4 % 256) << 8) | (y * 255 / kBenchHeight);
+}
+
+TEST_F(LightBenchmark, DISABLED_UnderwaterAndLakeAgainstAPlainLight)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    // A ripple map for the lake, stored with its document.
+    const ComHolder<IDirect3DTexture9> ripples = MakeBumpTexture(device_.Get(), 256, [](UINT x, UINT y) {
+        return std::pair{uint8_t(int8_t(100 * std::sin(x * 0.0736))), uint8_t(int8_t(100 * std::cos(y * 0.0982)))};
+    });
+    ASSERT_TRUE(ripples);
+
+    const LightFactory lights[] = {
+        PictureLight<DS_2D_Light>(),
+        PictureLight<FakeUndervater>(),
+        [&](const DS_ImageFileLink& picture) {
+            auto lake = std::make_unique<FakeLake2D>();
+            lake->imageLink = picture;
+            lake->SetBumpTexture(ripples.Get());
+            return std::unique_ptr<DS_2D_Light>(std::move(lake));
+        },
+    };
+    // One loaded show per light, each played by its own column.
+    std::vector<LoadedScene> scenes;
+    for (const LightFactory& light : lights) {
+        EffectSlideRecipe recipe{kBenchWidth, kBenchHeight, BenchTexel};
+        recipe.makeLight = light;
+        ASSERT_EQ(Load(WriteEffectSlide(recipe, {}), kPlacementFill), S_OK);
+        scenes.push_back(std::move(scene_));
+        scene_ = LoadedScene{};
+    }
+    ASSERT_TRUE(dynamic_cast<FakeUndervater&>(*scenes[1].show->Slides()[0]->GetLight()).NeedsComposition());
+
+    auto column = [&](DS_SlideShow_Light& show) {
+        return [&show, this](int i) {
+            show.Update(i / 60.0);
+            device_->BeginScene();
+            show.Render(false);
+            device_->EndScene();
+        };
+    };
+    std::vector<std::function<void(int)>> columns;
+    for (LoadedScene& scene : scenes) columns.push_back(column(*scene.show));
+    std::vector<int> index(columns.size(), 0);
+    std::vector<std::vector<double>> times(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) TimeBlock(device_.Get(), columns[c], index[c], kFramesPerBlock);
+    for (int b = 0; b < kBlocks; ++b)
+        for (size_t c = 0; c < columns.size(); ++c)
+            times[c].push_back(TimeBlock(device_.Get(), columns[c], index[c], kFramesPerBlock).mean);
+    const double plain = Median(times[0]), underwater = Median(times[1]), lake = Median(times[2]);
+    std::printf("light benchmark %ux%u: plain median_ms=%.3f underwater median_ms=%.3f lake median_ms=%.3f "
+                "underwater/plain=%.3f lake/plain=%.3f\n",
+                kBenchWidth, kBenchHeight, plain, underwater, lake, underwater / plain, lake / plain);
+    // The shows go before the fixture's device, the last loaded first.
+    g_docResManager = nullptr;
+    while (!scenes.empty()) scenes.pop_back();
+}
+
+}  // namespace
