@@ -56,7 +56,8 @@ TEST_F(LightBenchmark, DISABLED_UnderwaterAndLakeAgainstAPlainLight)
         scenes.push_back(std::move(scene_));
         scene_ = LoadedScene{};
     }
-    ASSERT_TRUE(dynamic_cast<FakeUndervater&>(*scenes[1].show->Slides()[0]->GetLight()).NeedsComposition());
+    auto& underwaterLight = dynamic_cast<FakeUndervater&>(*scenes[1].show->Slides()[0]->GetLight());
+    ASSERT_TRUE(underwaterLight.effect.Effect()) << "the document embeds effect 88";
 
     auto column = [&](DS_SlideShow_Light& show) {
         return [&show, this](int i) {
@@ -74,6 +75,7 @@ TEST_F(LightBenchmark, DISABLED_UnderwaterAndLakeAgainstAPlainLight)
     for (int b = 0; b < kBlocks; ++b)
         for (size_t c = 0; c < columns.size(); ++c)
             times[c].push_back(TimeBlock(device_.Get(), columns[c], index[c], kFramesPerBlock).mean);
+    EXPECT_TRUE(underwaterLight.NeedsComposition()) << "the slide started: its pair exists";
     const double plain = Median(times[0]), underwater = Median(times[1]), lake = Median(times[2]);
     std::printf("light benchmark %ux%u: plain median_ms=%.3f underwater median_ms=%.3f lake median_ms=%.3f "
                 "underwater/plain=%.3f lake/plain=%.3f\n",
