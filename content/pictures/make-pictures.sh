@@ -34,5 +34,14 @@ convert -size 256x256 xc:black -fill '#ff9a30' -draw 'circle 128,128 128,70' -bl
   -fill '#fff0c0' -draw 'circle 128,128 128,112' -blur 0x4 \
   "${stable[@]}" PNG24:"$out/splash.png"
 
-# The lake light's source picture (program resource 2): still water under a pale sky.
-convert -size 512x256 gradient:'#9fc4e0'-'#2c5470' "${stable[@]}" PNG24:"$out/lake.png"
+# Hills over a lake: the shore line at row 480 of 768, where the lake light's default
+# horizon (0.375 of the picture from the bottom) lies; a low sun above the hills.
+convert -size 1024x768 gradient:'#5f86b8'-'#f6c68c' \
+  -fill '#fff2cc' -draw 'circle 760,330 760,292' \
+  -fill '#34513f' -draw 'polygon 0,480 0,430 150,402 310,444 470,384 650,432 830,398 1024,446 1024,480' \
+  -fill '#1b2b2f' -draw 'rectangle 0,480 1024,768' \
+  "${stable[@]}" PNG24:"$out/lake-shore.png"
+
+# The lake light's source picture (program resource 2, 512 x 512): still water under a
+# pale sky.
+convert -size 512x512 gradient:'#9fc4e0'-'#2c5470' "${stable[@]}" PNG24:"$out/lake.png"

@@ -1,5 +1,7 @@
 #include "resources/TextureLoading.h"
 
+#include "resources/BumpDds.h"
+
 #include "stream/LocalPath.h"
 #include "stream/ModuleResources.h"
 
@@ -62,7 +64,10 @@ TextureLoad LoadModuleResourceTexture(IDirect3DDevice9* device, HMODULE module, 
 
 TextureLoad CreateTextureFromMemory(IDirect3DDevice9* device, const void* bytes, size_t size)
 {
-    return DecodeInMemory(device, bytes, size, DecodeOptions{});
+    TextureLoad load = DecodeInMemory(device, bytes, size, DecodeOptions{});
+    // Wine's D3DX knows no bump formats: a bump map's DDS is read here instead.
+    if (!load.Succeeded()) load = DecodeBumpDds(device, bytes, size);
+    return load;
 }
 
 TextureLoad LoadTextureFromFile(IDirect3DDevice9* device, const std::wstring& path)

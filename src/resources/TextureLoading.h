@@ -33,6 +33,7 @@ TextureLoad LoadProgramResourceTexture(IDirect3DDevice9* device, uint32_t id, bo
 TextureLoad LoadModuleResourceTexture(IDirect3DDevice9* device, HMODULE module, uint32_t id);
 
 // A picture file's bytes in memory, with the arguments of LoadModuleResourceTexture.
+// A bump map's DDS that D3DX does not decode is read by DecodeBumpDds (BumpDds.h).
 TextureLoad CreateTextureFromMemory(IDirect3DDevice9* device, const void* bytes, size_t size);
 
 // A picture file, with the same arguments. A path a document may not name (network,

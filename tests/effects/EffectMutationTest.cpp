@@ -8,6 +8,9 @@
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "effects/lights/LakeLight.h"
+#include "effects/lights/UnderwaterLight.h"
+#include "support/BumpTextures.h"
 
 namespace {
 
@@ -33,6 +36,51 @@ protected:
         }));
         return WriteEffectSlide({64, 64}, std::move(objects));
     }
+
+    // The picture lights that bring resources of their own, each under a composing
+    // light effect: the underwater light with its effect, the lake with a bump map.
+    std::vector<uint8_t> LightDocument(LightFactory light)
+    {
+        EffectSlideRecipe recipe{64, 64};
+        recipe.makeLight = std::move(light);
+        return WriteEffectSlide(recipe, List(MakeEffect<DS_LightFX>([](auto& e) { e.mode.value = 1; })));
+    }
+    std::vector<uint8_t> UnderwaterDocument()
+    {
+        return LightDocument([](const DS_ImageFileLink& picture) {
+            auto light = std::make_unique<FakeUndervater>();
+            light->imageLink = picture;
+            light->effect.mode.value = 1;
+            return std::unique_ptr<DS_2D_Light>(std::move(light));
+        });
+    }
+    std::vector<uint8_t> LakeDocument()
+    {
+        const ComHolder<IDirect3DTexture9> bump = MakeBumpTexture(device_.Get(), 8, [](UINT x, UINT y) {
+            return std::pair{uint8_t(0x30 + y), uint8_t(0xC0 + x)};
+        });
+        return LightDocument([&](const DS_ImageFileLink& picture) {
+            auto light = std::make_unique<FakeLake2D>();
+            light->imageLink = picture;
+            light->SetBumpTexture(bump.Get());
+            light->horizon.SetValue(0, nullptr);
+            return std::unique_ptr<DS_2D_Light>(std::move(light));
+        });
+    }
+
+    // Every truncation at a stride, then `rounds` random mutations.
+    void MutateAndPlay(const std::vector<uint8_t>& valid, int rounds, uint32_t seed)
+    {
+        size_t loaded = 0;
+        for (size_t length = 0; length <= valid.size(); length += 97)
+            if (LoadAndPlay(std::vector<uint8_t>(valid.begin(), valid.begin() + length))) ++loaded;
+        EXPECT_GT(loaded, 0u);
+        std::mt19937 rng(seed);
+        for (int round = 0; round < rounds; ++round) {
+            LoadAndPlay(Mutated(valid, rng));
+            if (HasFailure()) FAIL() << "round " << round;
+        }
+    }
 };
 
 TEST_F(EffectMutationTest, TheValidDocumentPlaysEveryEffect)
@@ -45,17 +93,25 @@ TEST_F(EffectMutationTest, TheValidDocumentPlaysEveryEffect)
 
 TEST_F(EffectMutationTest, TruncationsAndRandomMutationsLoadOrAreRefused)
 {
-    const std::vector<uint8_t> valid = ValidDocument();
-    size_t loaded = 0;
-    for (size_t length = 0; length <= valid.size(); length += 97)
-        if (LoadAndPlay(std::vector<uint8_t>(valid.begin(), valid.begin() + length))) ++loaded;
-    EXPECT_GT(loaded, 0u);
+    MutateAndPlay(ValidDocument(), 600, 20261213);
+}
 
-    std::mt19937 rng(20261213);
-    for (int round = 0; round < 600; ++round) {
-        LoadAndPlay(Mutated(valid, rng));
-        if (HasFailure()) FAIL() << "round " << round;
-    }
+TEST_F(EffectMutationTest, TheLightsDocumentsPlayTheirResources)
+{
+    ASSERT_TRUE(LoadAndPlay(UnderwaterDocument()));
+    auto* underwater = dynamic_cast<FakeUndervater*>(&Light());
+    ASSERT_NE(underwater, nullptr);
+    EXPECT_NE(underwater->effect.Effect(), nullptr);
+    ASSERT_TRUE(LoadAndPlay(LakeDocument()));
+    auto* lake = dynamic_cast<FakeLake2D*>(&Light());
+    ASSERT_NE(lake, nullptr);
+    EXPECT_NE(lake->BumpTexture(), nullptr) << "the bump map's DDS";
+}
+
+TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
+{
+    MutateAndPlay(UnderwaterDocument(), 300, 20261214);
+    MutateAndPlay(LakeDocument(), 300, 20261215);
 }
 
 }  // namespace

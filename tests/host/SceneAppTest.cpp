@@ -8,6 +8,8 @@
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "effects/lights/LakeLight.h"
+#include "effects/lights/UnderwaterLight.h"
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
 #include "support/BenchTable.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -71,19 +74,44 @@ bool IsA(const DS_ABObj_Constructor& object)
     return dynamic_cast<const T*>(&object) != nullptr;
 }
 
+template <class T>
+bool IsExactly(const DS_2D_Light& light)
+{
+    return typeid(light) == typeid(T);
+}
+
 // The demo's effect slides, after its three picture slides: the class of each slide's
-// one object and the "common_res.dll" resource its effect link names.
+// light, of its one object (none: the slide holds no object) and the "common_res.dll"
+// resource the object's effect link names.
 struct DemoEffectSlide {
     const char* what;
     bool (*isClass)(const DS_ABObj_Constructor&);
     int64_t resource;
+    bool (*isLight)(const DS_2D_Light&) = IsExactly<DS_2D_Light>;
 };
 const DemoEffectSlide kDemoEffectSlides[] = {
     {"copy", IsA<DS_BackgroundCopy>, 75},
     {"waves", IsA<DS_WavesFX>, 77},
     {"light", IsA<DS_LightFX>, 76},
     {"second light", IsA<DS_LightFX_II>, 76},
+    {"under water", IsA<DS_LightFX>, 76, IsExactly<FakeUndervater>},
+    {"lake", nullptr, 0, IsExactly<FakeLake2D>},
 };
+
+// The lights' own resources come with the document: the underwater light's effect and
+// the lake's bump map under its key.
+void ExpectLightResources(const DS_2D_Light& light, DS_DocResManager& manager)
+{
+    if (const auto* underwater = dynamic_cast<const FakeUndervater*>(&light)) {
+        EXPECT_TRUE(manager.GetEffect(underwater->effect.effectLink)) << "the document embeds effect 88";
+    }
+    if (const auto* lake = dynamic_cast<const FakeLake2D*>(&light)) {
+        IDirect3DTexture9* bump = manager.FindTexture(lake->bumpKey);
+        D3DSURFACE_DESC desc{};
+        ASSERT_TRUE(bump && SUCCEEDED(bump->GetLevelDesc(0, &desc))) << "the document carries the bump map";
+        EXPECT_EQ(desc.Format, D3DFMT_V8U8);
+    }
+}
 constexpr size_t kDemoPictureSlides = 3;
 
 // Each effect slide holds its effect object, and the object's link resolves to the
@@ -96,6 +124,13 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);
         const DS_SlideContainer& slide = *show.Slides()[kDemoPictureSlides + i];
+        ASSERT_TRUE(slide.GetLight());
+        EXPECT_TRUE(expected.isLight(*slide.GetLight()));
+        ExpectLightResources(*slide.GetLight(), manager);
+        if (!expected.isClass) {
+            EXPECT_TRUE(slide.Objects().empty());
+            continue;
+        }
         ASSERT_EQ(slide.Objects().size(), 1u);
         const DS_ABObj_Constructor& object = slide.Objects()[0]->Constructor();
         ASSERT_TRUE(expected.isClass(object));
@@ -112,8 +147,8 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     SceneApp app;
     ASSERT_TRUE(app.Start());
     app.probeFrames = {{1, true}, {3, true}};
-    // The demo's make-up, while it is loaded: three picture slides, the four effect
-    // slides, background music, and birdsong in the second list of the forest slide.
+    // The demo's make-up, while it is loaded: three picture slides, the effect and
+    // light slides, background music, and birdsong in the second list of the forest slide.
     size_t slides = 0, music = 0, firstSecondList = 9, forestSecondList = 0;
     app.onFrame = [&](int frame) {
         if (frame != 3) return;

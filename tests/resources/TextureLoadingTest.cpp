@@ -2,9 +2,12 @@
 // from the picture itself, pixels read back, and the null results of bad input.
 #include "ResourceTestSupport.h"
 
+#include "resources/BumpDds.h"
 #include "resources/ImageTexture.h"
 #include "resources/TextureLoading.h"
 #include "stream/ModuleResources.h"
+#include "support/BumpTextures.h"
+#include "support/ByteBuilder.h"
 
 namespace {
 
@@ -164,6 +167,83 @@ TEST_F(TextureLoading, ModuleResourcesAndTheProgramsOwnForANullModule)
 
     ExpectNoTexture(LoadModuleResourceTexture(device_.Get(), module, 6), "garbage resource");
     ExpectNoTexture(LoadModuleResourceTexture(device_.Get(), module, 77), "missing resource");
+}
+
+// [bump maps] -----------------------------------------------------------------------
+// A bump map's DDS as documents carry it: the header fields in order, then the texels.
+struct BumpDdsFields {
+    uint32_t magic = 0x20534444, size = 124, width = 4, height = 4, formatSize = 32, formatFlags = 0x80000,
+             bitCount = 16, uMask = 0x00FF, vMask = 0xFF00;
+};
+std::vector<uint8_t> BumpDdsBytes(const BumpDdsFields& f, size_t texelBytes)
+{
+    ByteBuilder b;
+    b.U32(f.magic).U32(f.size).U32(0x100F).U32(f.height).U32(f.width).U32(f.width * 2).U32(0).U32(1);
+    for (int i = 0; i < 11; ++i) b.U32(0);
+    b.U32(f.formatSize).U32(f.formatFlags).U32(0).U32(f.bitCount).U32(f.uMask).U32(f.vMask).U32(0).U32(0);
+    b.U32(0x1000).U32(0).U32(0).U32(0).U32(0);
+    for (size_t i = 0; i < texelBytes; ++i) b.U8(static_cast<uint8_t>(i * 7));
+    return b.bytes;
+}
+
+// Wine's D3DX loads no bump DDS: the player's own reader gives the V8U8 texture with the
+// file's bytes, and the writer beside it makes files that read back the same.
+TEST_F(TextureLoading, BumpDdsFilesGiveV8U8TexturesOfTheirBytes)
+{
+    const std::vector<uint8_t> file = BumpDdsBytes({}, 4 * 4 * 2);
+    const TextureLoad load = CreateTextureFromMemory(device_.Get(), file.data(), file.size());
+    ASSERT_TRUE(load.Succeeded());
+    EXPECT_EQ(load.info.Width, 4u);
+    EXPECT_EQ(load.info.Height, 4u);
+    EXPECT_EQ(load.info.Format, D3DFMT_V8U8);
+    EXPECT_EQ(load.info.MipLevels, 1u);
+    EXPECT_EQ(BumpTexels(load.texture.Get()), std::vector<uint8_t>(file.end() - 32, file.end()));
+    EXPECT_EQ(EncodeBumpDds(load.texture.Get()), file) << "the writer makes the same file";
+
+    // A wider map through the cache, as the resource manager loads the files it keeps.
+    BumpDdsFields wide;
+    wide.width = 40, wide.height = 3;
+    const std::vector<uint8_t> wideFile = BumpDdsBytes(wide, 40 * 3 * 2);
+    TextureCache cache(device_.Get());
+    const ImageTexture image = cache.LoadFromMemory(wideFile.data(), wideFile.size());
+    EXPECT_EQ(image.width, 40u);
+    EXPECT_EQ(image.height, 3u);
+    EXPECT_EQ(BumpTexels(image.texture.Get()), std::vector<uint8_t>(wideFile.end() - 240, wideFile.end()));
+
+    EXPECT_TRUE(EncodeBumpDds(SolidTexture(0xFF102030).Get()).empty()) << "only V8U8 maps are written";
+    EXPECT_TRUE(EncodeBumpDds(nullptr).empty());
+}
+
+TEST_F(TextureLoading, CutOrHostileBumpDdsHeadersGiveNoTexture)
+{
+    const auto with = [](auto change) {
+        BumpDdsFields f;
+        change(f);
+        return f;
+    };
+    const std::vector<uint8_t> valid = BumpDdsBytes({}, 32);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"another magic", BumpDdsBytes(with([](auto& f) { f.magic = 0x20534445; }), 32)},
+        {"header size 123", BumpDdsBytes(with([](auto& f) { f.size = 123; }), 32)},
+        {"pixel format size 24", BumpDdsBytes(with([](auto& f) { f.formatSize = 24; }), 32)},
+        {"no bump flag", BumpDdsBytes(with([](auto& f) { f.formatFlags = 0x40; }), 32)},
+        {"32 bits", BumpDdsBytes(with([](auto& f) { f.bitCount = 32; }), 64)},
+        {"masks swapped", BumpDdsBytes(with([](auto& f) { std::swap(f.uMask, f.vMask); }), 32)},
+        {"width 0", BumpDdsBytes(with([](auto& f) { f.width = 0; }), 32)},
+        {"height 0", BumpDdsBytes(with([](auto& f) { f.height = 0; }), 32)},
+        {"wider than any texture", BumpDdsBytes(with([](auto& f) { f.width = 1u << 20, f.height = 1; }), 1u << 21)},
+        {"65535 x 65535 over 32 bytes", BumpDdsBytes(with([](auto& f) { f.width = f.height = 65535; }), 32)},
+        {"4 x 0x80000001 (w x h x 2 wraps in 32 bits)",
+         BumpDdsBytes(with([](auto& f) { f.height = 0x80000001u; }), 32)},
+        {"one texel byte short", BumpDdsBytes({}, 31)},
+        {"cut inside the header", std::vector<uint8_t>(valid.begin(), valid.begin() + 60)},
+        {"the magic alone", std::vector<uint8_t>(valid.begin(), valid.begin() + 4)},
+    };
+    for (const auto& c : cases) ExpectNoTexture(CreateTextureFromMemory(device_.Get(), c.bytes.data(), c.bytes.size()), c.what);
+    EXPECT_TRUE(CreateTextureFromMemory(device_.Get(), valid.data(), valid.size()).Succeeded()) << "the control";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "effects/lights/LakeLight.h"
+#include "effects/lights/UnderwaterLight.h"
 #include "render/Light2D.h"
 #include "stream/Records.h"
 
@@ -184,6 +186,17 @@ float Glow(float u, float v, float aspect, float cx, float cy, float radius)
     return fade * fade;
 }
 
+// A slide of 1 s fades around 7 s of display, under `light`.
+std::unique_ptr<DS_SlideContainer> StillSlide(std::unique_ptr<DS_2D_Light> light)
+{
+    auto slide = std::make_unique<DS_SlideContainer>();
+    slide->fadeIn.value = 1.0f;
+    slide->display.value = 7.0f;
+    slide->fadeOut.value = 1.0f;
+    slide->SetLight(std::move(light));
+    return slide;
+}
+
 struct EffectSlide {
     const wchar_t* picture;
     const wchar_t* effectFile;  // the packed effect's name in the effects folder
@@ -200,11 +213,7 @@ bool AddEffectSlide(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     if (!EmbedEffect(content, manager, recipe.effectFile, *effect)) return false;
     effect->name = recipe.objectName;
     effect->SetMaskTexture(MakeMask(manager.Device(), recipe.mask).Get());
-    auto slide = std::make_unique<DS_SlideContainer>();
-    slide->fadeIn.value = 1.0f;
-    slide->display.value = 7.0f;
-    slide->fadeOut.value = 1.0f;
-    slide->SetLight(std::move(light));
+    auto slide = StillSlide(std::move(light));
     slide->AddDocumentObject(std::move(effect));
     show.AddSlide(std::move(slide));
     return true;
@@ -267,6 +276,80 @@ bool AddMoonHaloSlide(const DemoContent& content, DS_DocResManager& manager, DS_
     return AddEffectSlide(content, manager, show, {L"night-sea.png", L"light", L"Moon halo", round}, std::move(halo));
 }
 
+// [light slides] --------------------------------------------------------------
+// The clearing seen from under water: picture and a sunlit shimmer over it (a composing
+// light effect in the first list) waver together through the light's own effect.
+bool AddUnderwaterSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<FakeUndervater>();
+    if (!LinkPicture(content, manager, L"clearing.jpg", light->imageLink)) return false;
+    if (!EmbedEffect(content, manager, L"underwater", light->effect)) return false;
+    light->effect.amplitude.SetValue(40, nullptr);  // 0.005 of the picture
+    auto shimmer = std::make_unique<DS_LightFX>();
+    shimmer->name = L"Shimmer";
+    shimmer->mode.value = 1;
+    shimmer->speed.SetValue(20, nullptr);
+    shimmer->strength.SetValue(60, nullptr);
+    if (!EmbedEffect(content, manager, L"light", *shimmer)) return false;
+    auto slide = StillSlide(std::move(light));
+    slide->AddDocumentObject(std::move(shimmer));
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// A tileable ripple map: (du, dv) the gradient of a few sine waves whose periods divide
+// the map's side, scaled to use most of the signed byte range. Null when the device
+// refuses the format or the lock.
+ComHolder<IDirect3DTexture9> MakeRippleMap(IDirect3DDevice9* device)
+{
+    constexpr UINT kSide = 256;
+    constexpr double kPi = 3.14159265358979;
+    struct Wave {
+        double kx, ky, amplitude, phase;
+    };
+    const Wave waves[] = {{3, 1, 1.0, 0.0}, {1, 5, 0.7, 1.3}, {6, -2, 0.45, 2.1}, {2, 9, 0.3, 0.4}};
+    std::vector<double> du(kSide * kSide), dv(kSide * kSide);
+    double largest = 1e-9;
+    for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x) {
+            double gx = 0, gy = 0;
+            for (const Wave& w : waves) {
+                const double c = w.amplitude * std::cos(2 * kPi * (w.kx * x + w.ky * y) / kSide + w.phase);
+                gx += c * w.kx, gy += c * w.ky;
+            }
+            du[y * kSide + x] = gx, dv[y * kSide + x] = gy;
+            largest = std::max({largest, std::abs(gx), std::abs(gy)});
+        }
+    ComHolder<IDirect3DTexture9> map;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(device->CreateTexture(kSide, kSide, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, map.Receive(), nullptr)) ||
+        FAILED(map->LockRect(0, &locked, nullptr, 0)))
+        return {};
+    for (UINT y = 0; y < kSide; ++y) {
+        auto* row = static_cast<int8_t*>(locked.pBits) + size_t{y} * locked.Pitch;
+        for (UINT x = 0; x < kSide; ++x) {
+            row[2 * x] = static_cast<int8_t>(std::lround(120 * du[y * kSide + x] / largest));
+            row[2 * x + 1] = static_cast<int8_t>(std::lround(120 * dv[y * kSide + x] / largest));
+        }
+    }
+    map->UnlockRect(0);
+    return map;
+}
+
+// Hills over a lake: the light's horizon (value 25: 0.375 of the picture from the
+// bottom) lies on the picture's shore line, and the light's writer stores the ripple map.
+bool AddLakeSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<FakeLake2D>();
+    if (!LinkPicture(content, manager, L"lake-shore.png", light->imageLink)) return false;
+    const ComHolder<IDirect3DTexture9> ripples = MakeRippleMap(manager.Device());
+    if (!ripples) return false;
+    light->SetBumpTexture(ripples.Get());
+    light->bumpTiling.SetValue(200, nullptr);  // the map twice across the water
+    show.AddSlide(StillSlide(std::move(light)));
+    return true;
+}
+
 // [picture slides] ------------------------------------------------------------
 struct PictureSlide {
     const wchar_t* picture;
@@ -307,6 +390,8 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     if (!AddReflectionSlide(content, manager, show) || !AddWavesSlide(content, manager, show) ||
         !AddSunlightSlide(content, manager, show) || !AddMoonHaloSlide(content, manager, show))
         return false;
+    // One slide per picture light beyond the plain one.
+    if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;
     AddMusic(show);
     return true;
 }
