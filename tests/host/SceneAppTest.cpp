@@ -6,7 +6,10 @@
 #include "audio/DirectSoundOutput.h"
 #include "audio/MusicPlayer.h"
 #include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/DistortionEffects.h"
 #include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/PatternBrush.h"
+#include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
@@ -74,13 +77,22 @@ bool IsA(const DS_ABObj_Constructor& object)
 struct DemoEffectSlide {
     const char* what;
     bool (*isClass)(const DS_ABObj_Constructor&);
-    int64_t resource;
+    int64_t resource;  // of "common_res.dll"; 0: a plain-file link
+    size_t objects = 1;
 };
 const DemoEffectSlide kDemoEffectSlides[] = {
     {"copy", IsA<DS_BackgroundCopy>, 75},
     {"waves", IsA<DS_WavesFX>, 77},
     {"light", IsA<DS_LightFX>, 76},
     {"second light", IsA<DS_LightFX_II>, 76},
+    {"pattern", IsA<DS_PatternBrush>, 78, 2},
+    {"water", IsA<DS_WaterFX>, 90},
+    {"move", IsA<DS_MoveFX>, 91},
+    {"expand", IsA<DS_ExpandFX>, 102},
+    {"radial wave", IsA<DS_RadialWaveFX>, 103},
+    {"rotation", IsA<DS_RotationFX>, 0},
+    {"bend", IsA<DS_BendFX>, 0},
+    {"perspective", IsA<DS_PerspectiveFX>, 0},
 };
 constexpr size_t kDemoPictureSlides = 3;
 
@@ -94,13 +106,17 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);
         const DS_SlideContainer& slide = *show.Slides()[kDemoPictureSlides + i];
-        ASSERT_EQ(slide.Objects().size(), 1u);
+        ASSERT_EQ(slide.Objects().size(), expected.objects);
         const DS_ABObj_Constructor& object = slide.Objects()[0]->Constructor();
         ASSERT_TRUE(expected.isClass(object));
         const DS_HLSLEffectFile& link = static_cast<const DS_FX_Constructor&>(object).effectLink;
-        EXPECT_EQ(link.GetPath(), L"common_res.dll");
-        EXPECT_EQ(link.Stamp(), expected.resource);
-        EXPECT_EQ(FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(expected.resource), RT_RCDATA), nullptr);
+        if (expected.resource != 0) {
+            EXPECT_EQ(link.GetPath(), L"common_res.dll");
+            EXPECT_EQ(link.Stamp(), expected.resource);
+            EXPECT_EQ(FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(expected.resource), RT_RCDATA), nullptr);
+        } else {
+            EXPECT_TRUE(link.GetPath().ends_with(L".fxo")) << "the packed file the builder linked";
+        }
         EXPECT_TRUE(manager.GetEffect(link)) << "the document embeds the effect";
     }
 }
@@ -110,7 +126,7 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     SceneApp app;
     ASSERT_TRUE(app.Start());
     app.probeFrames = {{1, true}, {3, true}};
-    // The demo's make-up, while it is loaded: three picture slides, the four effect
+    // The demo's make-up, while it is loaded: three picture slides, the effect
     // slides, background music, and birdsong in the second list of the forest slide.
     size_t slides = 0, music = 0, firstSecondList = 9, forestSecondList = 0;
     app.onFrame = [&](int frame) {
