@@ -173,15 +173,32 @@ TEST_F(DistortionEffectTest, RadialWaveScalesToThePictureAndRunsItsTime)
     }
 }
 
-// A night's clock only turns the phase: "time" stays within one turn.
+// A night's clock (reached here by a fast speed) only turns the phase: "time" stays
+// within one turn and follows the exact clock.
 TEST_F(DistortionEffectTest, RadialWaveTimeStaysWithinOneTurnThroughTheNight)
 {
-    Play({}, List(MakeEffect<DS_RadialWaveFX>()));
-    for (double t = 36000.0; t < 36000.5; t += 1.0 / 60) Frame(t);
+    Play({}, List(MakeEffect<DS_RadialWaveFX>([](auto& e) { e.speed.SetValue(200000, nullptr); })), 0.5);
     const double clock = Brush(0).Effect().Clock();
+    EXPECT_GT(clock, 50000.0);
     const float time = Floats(EffectOf(0), "time", 1)[0];
     EXPECT_LE(std::fabs(time), 6.2832f);
     EXPECT_NEAR(std::sin(time), std::sin(-0.08 * clock), 1e-4);
+}
+
+// A night's turn (reached here by a fast speed) is reduced in double before it becomes
+// a float: the transform still follows the exact clock.
+TEST_F(DistortionEffectTest, TheRotationKeepsItsTurnThroughTheNight)
+{
+    Play({}, List(Linked<DS_RotationFX>(kRotationLink, [](auto& e) {
+             e.speed.SetValue(40000000, nullptr);  // 200,000 radians a second
+             e.ellipseRatio.SetValue(1000, nullptr);
+         })),
+         0.5);
+    const double clock = Brush(0).Effect().Clock();
+    EXPECT_GT(clock, 50000.0);
+    EXPECT_TRUE(AllNear(Floats(EffectOf(0), "coord_transf", 4),
+                        {float(std::cos(clock)), float(std::sin(clock)), float(-std::sin(clock)), float(std::cos(clock))},
+                        1e-5f));
 }
 
 // Without a picture both picture sides are 0: every value the distortions (and the

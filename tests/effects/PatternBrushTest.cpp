@@ -160,12 +160,27 @@ TEST_F(PatternBrushTest, ABrushWithoutADrawablePatternLeavesTheSlide)
     }
 }
 
-// Coupling 1: the brush's alpha is its visibility.
-TEST_F(PatternBrushTest, AnInvisibleBrushHasNoAlpha)
+// The brush covers by mix_color.a x Pattern.a: coupling 1 makes mix_color.a the
+// visibility. A half-transparent red pattern over the green band, in both modes.
+TEST_F(PatternBrushTest, TheBrushCoversByItsAlphaAndItsPatterns)
 {
-    Play(WithPatterns(256, 256), List(PatternBrush(kStillPattern, [](auto& b) { b.TimeLine().mode.value = 2; })));
-    EXPECT_TRUE(AllNear(Floats(EffectOf(0), "mix_color", 4), {1, 1, 1, 0}, 0));
-    EXPECT_TRUE(ProbeBackBuffer().Near(96, 128, kGreen)) << "the picture shows through";
+    const FileLinkKey halfRed{L"C:\\patterns\\half-red.png", 3};
+    EffectSlideRecipe recipe;
+    recipe.images.push_back({halfRed, {{64, 32, [](UINT, UINT) { return D3DCOLOR(0x80FF0000); }}}});
+    const struct {
+        bool visible;
+        int mode;
+        Rgba expected;
+    } cases[] = {{true, 0, {128, 127, 0}}, {true, 1, {128, 127, 0}}, {false, 0, kGreen}, {false, 1, kGreen}};
+    for (const auto& c : cases) {
+        Play(recipe, List(PatternBrush(halfRed, [&](auto& b) {
+                 b.mode.value = c.mode;
+                 if (!c.visible) b.TimeLine().mode.value = 2;  // a schedule without windows
+             })));
+        EXPECT_TRUE(AllNear(Floats(EffectOf(0), "mix_color", 4), {1, 1, 1, c.visible ? 1.0f : 0.0f}, 0));
+        EXPECT_TRUE(ProbeBackBuffer().Near(96, 128, c.expected, 3))
+            << c.visible << " mode " << c.mode << ": " << ToString(ProbeBackBuffer().At(96, 128));
+    }
 }
 
 }  // namespace
