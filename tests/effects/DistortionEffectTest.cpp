@@ -106,6 +106,52 @@ TEST_F(DistortionEffectTest, AStoredAngleReachesTheDirectionOnlyInCopies)
     EXPECT_TRUE(AllNear({copied.direction.x, copied.direction.y}, {-1, 0}, 1e-6f)) << "the copy's own listener";
 }
 
+// Each class's own part, then its base's header and fields, then the effect base's
+// header: the line base carries its centre itself, with no "DS_CentralBased" header.
+TEST_F(DistortionEffectTest, BasePartsFollowInTheirOrder)
+{
+    DS_MoveFX move;
+    move.backward.SetValue(3, nullptr);
+    move.amount.SetValue(4, nullptr);
+    move.angle.SetValue(5, nullptr);
+    DS_ExpandFX expand;
+    expand.centre.value = D3DXVECTOR3(6, 7, 8);
+    DS_PerspectiveFX perspective;
+    perspective.squeezeMode.value = 2;
+    perspective.line.SetValue(90, nullptr);
+    perspective.centre.value = D3DXVECTOR3(9, 10, 11);
+    const struct {
+        const DS_FX_Constructor& object;
+        ByteBuilder prefix;
+    } cases[] = {
+        {move, ByteBuilder().Str(L"DS_MoveFX").I32(2).I32(0).U32(3).Str(L"DS_DirectionBased").I32(1).U32(4).U32(5)},
+        {expand,
+         ByteBuilder().Str(L"DS_ExpandFX").I32(1).U32(50).U32(0).I32(0).Str(L"DS_CentralBased").I32(1).F32(6).F32(7).F32(8)},
+        {perspective, ByteBuilder()
+                          .Str(L"DS_PerspectiveFX").I32(1).U32(0).U32(0).I32(2)
+                          .Str(L"DS_LineBased").I32(1).U32(90).F32(9).F32(10).F32(11)},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> expected = c.prefix.bytes;
+        const std::vector<uint8_t> base = ByteBuilder().Str(L"DS_FX_Constructor").I32(3).bytes;
+        expected.insert(expected.end(), base.begin(), base.end());
+        const std::vector<uint8_t> written = Written([&](DS_IOF_Virtual& a) { c.object.Write(a); });
+        ASSERT_GE(written.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin())) << typeid(c.object).name();
+    }
+
+    // The line's angle is stored directly: the document object keeps its axes, the copy
+    // turns them.
+    const auto read = ReadObject(Written([&](DS_IOF_Virtual& a) { perspective.Write(a); }));
+    ASSERT_NE(read, nullptr);
+    const auto& document = dynamic_cast<DS_PerspectiveFX&>(*read);
+    EXPECT_EQ(document.line.value, 90u);
+    EXPECT_TRUE(AllNear({document.line.XAxis().x, document.line.XAxis().y}, {1, 0}, 0));
+    const auto copy = document.Clone();
+    const D3DXVECTOR4 turned = static_cast<DS_PerspectiveFX&>(*copy).line.XAxis();
+    EXPECT_TRUE(AllNear({turned.x, turned.y}, {0, 1}, 1e-6f));
+}
+
 // [parameters] -----------------------------------------------------------------------
 TEST_F(DistortionEffectTest, MoveSwingsBetweenItsAmplitudesAlongTheDirection)
 {
