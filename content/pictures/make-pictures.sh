@@ -45,3 +45,20 @@ convert -size 1024x768 gradient:'#5f86b8'-'#f6c68c' \
 # The lake light's source picture (program resource 2, 512 x 512): still water under a
 # pale sky.
 convert -size 512x512 gradient:'#9fc4e0'-'#2c5470' "${stable[@]}" PNG24:"$out/lake.png"
+
+# The water's bump image (module resource 89): independent red and green ripples from
+# seeded noise blurred over a tiled edge, so the tile repeats without a seam.
+convert -size 256x256 xc:gray -seed 11 +noise Random -virtual-pixel tile -blur 0x7 -auto-level \
+  -channel B -evaluate set 0 +channel "${stable[@]}" PNG24:"$out/bump.png"
+
+# Pattern brushes, 256 x 128 with alpha: two frames of drifting petals and a still
+# lattice.
+convert -size 256x128 xc:none -fill 'rgba(255,220,235,0.85)' \
+  -draw 'ellipse 40,30 14,7 0,360' -draw 'ellipse 150,90 12,6 0,360' -draw 'ellipse 220,40 10,5 0,360' \
+  -blur 0x2 "${stable[@]}" PNG32:"$out/petals-a.png"
+convert -size 256x128 xc:none -fill 'rgba(255,220,235,0.85)' \
+  -draw 'ellipse 46,36 7,14 0,360' -draw 'ellipse 156,96 6,12 0,360' -draw 'ellipse 226,46 5,10 0,360' \
+  -blur 0x2 "${stable[@]}" PNG32:"$out/petals-b.png"
+convert -size 256x128 xc:none -stroke 'rgba(255,230,160,0.5)' -strokewidth 3 \
+  -draw 'line 0,0 256,128' -draw 'line 0,128 256,0' -draw 'line 128,0 128,128' \
+  "${stable[@]}" PNG32:"$out/lattice.png"

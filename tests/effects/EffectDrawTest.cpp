@@ -7,7 +7,9 @@
 #include "document/ClassRegistry.h"
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/UnderwaterEffect.h"
+#include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 
 namespace {
@@ -15,7 +17,19 @@ namespace {
 const Rgba kWhite{255, 255, 255};
 constexpr int kSide = 256;  // the back buffer, and the picture drawn texel for texel
 
-using EffectDrawTest = EffectSceneFixture;
+class EffectDrawTest : public EffectSceneFixture {
+protected:
+    // The show's device resources released, the device lost and reset, and restored.
+    bool LoseAndResetDevice()
+    {
+        Show().ReleaseDeviceResources();
+        scene_.manager->OnLostDevice();
+        if (!ResetDevice(kWidth, kHeight)) return false;  // a default-pool object outlived the losing step
+        scene_.manager->OnResetDevice();
+        Show().RestoreDeviceResources();
+        return true;
+    }
+};
 
 // An opaque rectangle in back-buffer pixels, drawn before the objects listed before it.
 std::unique_ptr<DS_ABObj_Constructor> Rectangle(uint32_t colour, float left, float right)
@@ -393,15 +407,35 @@ TEST_F(EffectDrawTest, AnEffectSlidePlaysOnAcrossADeviceReset)
                   }),
                   Rectangle(0xFF0000FF, 0, 64)));
     ASSERT_TRUE(ProbeBackBuffer().Near(160, 128, kBlue));
-
-    Show().ReleaseDeviceResources();
-    scene_.manager->OnLostDevice();
-    ASSERT_TRUE(ResetDevice(kWidth, kHeight)) << "a default-pool object outlived the losing step";
-    scene_.manager->OnResetDevice();
-    Show().RestoreDeviceResources();
-
+    ASSERT_TRUE(LoseAndResetDevice());
     Frame(2.0);
     EXPECT_TRUE(ProbeBackBuffer().Near(160, 128, kBlue));
+}
+
+// The pattern brush (its frames) and the water (its bump texture) draw on after a reset.
+TEST_F(EffectDrawTest, PatternAndWaterSlidesPlayOnAcrossADeviceReset)
+{
+    const FileLinkKey tile{L"C:\\patterns\\magenta.png", 7}, bump{L"common_res.dll", 89};
+    EffectSlideRecipe recipe;
+    recipe.images.push_back({tile, {{64, 32, [](UINT, UINT) { return D3DCOLOR(0xFFFF00FF); }}}});
+    recipe.images.push_back({bump, {{64, 64, [](UINT x, UINT y) { return D3DCOLOR(((x * 37 + y * 91) % 256) << 16 | 0xFF000000); }}}});
+    Play(recipe, {});
+    const PixelProbe plain = ProbeBackBuffer();
+
+    Play(recipe, List(MakeEffect<DS_PatternBrush>([&](auto& e) {
+             e.pattern = ImageLink(tile);
+             e.mode.value = 1;
+         })));
+    ASSERT_TRUE(ProbeBackBuffer().Near(160, 128, Rgba{255, 0, 255}));
+    ASSERT_TRUE(LoseAndResetDevice());
+    Frame(2.0);
+    EXPECT_TRUE(ProbeBackBuffer().Near(160, 128, Rgba{255, 0, 255}));
+
+    Play(recipe, List(MakeEffect<DS_WaterFX>([](auto& e) { e.mode.value = 1; })));
+    ASSERT_GT(DifferingPixels(ProbeBackBuffer(), Colours(plain)), 0);
+    ASSERT_TRUE(LoseAndResetDevice());
+    Frame(2.0);
+    EXPECT_GT(DifferingPixels(ProbeBackBuffer(), Colours(plain)), 0);
 }
 
 }  // namespace

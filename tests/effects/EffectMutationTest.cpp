@@ -6,13 +6,18 @@
 #include "EffectSceneFixture.h"
 
 #include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/DistortionEffects.h"
 #include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/PatternBrush.h"
+#include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "support/BumpTextures.h"
 
 namespace {
+
+const FileLinkKey kPattern{L"common_res.dll", 2001};
 
 class EffectMutationTest : public EffectSceneFixture {
 protected:
@@ -34,8 +39,43 @@ protected:
             e.strength.SetValue(60, nullptr);
             e.quad.SetCentred(D3DXVECTOR3(32, 32, 0), 40, 40);
         }));
-        return WriteEffectSlide({64, 64}, std::move(objects));
+        objects.push_back(MakeEffect<DS_PatternBrush>([](auto& e) {
+            e.pattern = ImageLink(kPattern);
+            e.angle.value = 30;
+            e.mode.value = 1;
+        }));
+        objects.push_back(MakeEffect<DS_PatternBrushC>([](auto& e) { e.pattern = ImageLink(kPattern); }));
+        objects.push_back(MakeEffect<DS_WaterFX>([](auto& e) { e.mode.value = 1; }));
+        objects.push_back(MakeEffect<DS_MoveFX>([](auto& e) {
+            e.motionMode.value = 1;
+            e.angle.value = 30;
+        }));
+        objects.push_back(MakeEffect<DS_ExpandFX>([](auto& e) { e.centre.value = D3DXVECTOR3(16, 48, 0); }));
+        objects.push_back(MakeEffect<DS_RadialWaveFX>([](auto& e) { e.mode.value = 1; }));
+        objects.push_back(MakeEffect<DS_RotationFX>([](auto& e) {
+            e.effectLink = ContentEffectLink(kRotationLink);
+            e.ellipseRatio.SetValue(700, nullptr);
+            e.speed.SetValue(100, nullptr);
+        }));
+        objects.push_back(MakeEffect<DS_BendFX>([](auto& e) {
+            e.effectLink = ContentEffectLink(kBendLink);
+            e.swing1.SetValue(100, nullptr);
+            e.quad.SetCentred(D3DXVECTOR3(32, 32, 0), 30, 30);
+        }));
+        objects.push_back(MakeEffect<DS_PerspectiveFX>([](auto& e) {
+            e.effectLink = ContentEffectLink(kPerspectiveLink);
+            e.mode.value = 1;
+            e.depth.SetValue(300, nullptr);
+            e.squeeze.SetValue(2, nullptr);
+        }));
+        validObjects_ = objects.size();
+        EffectSlideRecipe recipe{64, 64};
+        recipe.images.push_back({kPattern, {{16, 8, BandTexel, 0.25f}, {16, 8, StripeTexel, 0.5f}}});
+        recipe.images.push_back({FileLinkKey{L"common_res.dll", 89}, {{16, 16, StripeTexel}}});
+        return WriteEffectSlide(recipe, std::move(objects));
     }
+
+    size_t validObjects_ = 0;
 
     // The picture lights that bring resources of their own, each under a composing
     // light effect: the underwater light with its effect, the lake with a bump map.
@@ -86,8 +126,8 @@ protected:
 TEST_F(EffectMutationTest, TheValidDocumentPlaysEveryEffect)
 {
     ASSERT_TRUE(LoadAndPlay(ValidDocument()));
-    ASSERT_EQ(Show().Slides()[0]->Objects().size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_NE(EffectOf(i), nullptr) << i;
+    ASSERT_EQ(Show().Slides()[0]->Objects().size(), validObjects_);
+    for (size_t i = 0; i < validObjects_; ++i) EXPECT_NE(EffectOf(i), nullptr) << i;
     EXPECT_NE(Brush(0).Effect().MaskTexture(), nullptr);
 }
 

@@ -3,8 +3,11 @@
 #include "EffectSceneFixture.h"
 
 #include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/DistortionEffects.h"
 #include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/UnderwaterEffect.h"
+#include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "params/SceneRandom.h"
 #include "support/ByteBuilder.h"
@@ -156,6 +159,64 @@ TEST_F(EffectParamsTest, EveryClassReadsBackWhatItWrote)
     objects.push_back(MakeEffect<DS_LightFX_II>([](auto& e) {
         e.blendMode.value = 3;
         e.colour.value = 0x123456;
+    }));
+    const auto setBrush = [](DS_PatternBrush& brush) {
+        brush.pattern = ImageLink(FileLinkKey{L"C:\\patterns\\tile.png", 12345});
+        brush.yMirror.value = 1;
+        brush.angle.value = static_cast<unsigned int>(-30);
+        brush.patternScale.SetValue(150, nullptr);
+        brush.xOffset.SetValue(7, nullptr);
+        brush.yOffset.SetValue(8, nullptr);
+    };
+    objects.push_back(MakeEffect<DS_PatternBrush>(setBrush));
+    objects.push_back(MakeEffect<DS_PatternBrushC>(setBrush));
+    objects.push_back(MakeEffect<DS_WaterFX>([](auto& e) {
+        e.surfaceShape.SetValue(15000, nullptr);
+        e.turnRadius.SetValue(1, nullptr);
+        e.secondStep.SetValue(2, nullptr);
+        e.firstPeriod.SetValue(3, nullptr);
+        e.angle.SetValue(4, nullptr);
+        e.shadows.SetValue(5, nullptr);
+        e.lightHeight.SetValue(6, nullptr);
+        e.colour.value = 0x00102030;
+        e.bumpImage = ImageLink(FileLinkKey{L"C:\\bumps\\b.png", 9});
+    }));
+    objects.push_back(MakeEffect<DS_MoveFX>([](auto& e) {
+        e.motionMode.value = 1;
+        e.backward.SetValue(33, nullptr);
+        e.amount.SetValue(70, nullptr);
+        e.angle.SetValue(120, nullptr);
+    }));
+    objects.push_back(MakeEffect<DS_ExpandFX>([](auto& e) {
+        e.contraction.SetValue(12, nullptr);
+        e.waveform.value = 1;
+        e.centre.value = D3DXVECTOR3(11, 22, 33);
+    }));
+    objects.push_back(MakeEffect<DS_RadialWaveFX>([](auto& e) {
+        e.amplitude.SetValue(5, nullptr);
+        e.waveLength.SetValue(6, nullptr);
+        e.backgroundScale.SetValue(7, nullptr);
+        e.timeDirection.value = 1;
+        e.centre.value = D3DXVECTOR3(-4, 5, 0);
+    }));
+    objects.push_back(MakeEffect<DS_RotationFX>([](auto& e) {
+        e.ellipseRatio.SetValue(1500, nullptr);
+        e.ellipseAngle.value = 400;
+        e.reverse.value = 1;
+        e.centre.value = D3DXVECTOR3(1, 2, 3);
+    }));
+    objects.push_back(MakeEffect<DS_BendFX>([](auto& e) {
+        e.swing1.SetValue(1, nullptr);
+        e.swing2.SetValue(2, nullptr);
+        e.bend.SetValue(3, nullptr);
+        e.noiseMode.value = 1;
+    }));
+    objects.push_back(MakeEffect<DS_PerspectiveFX>([](auto& e) {
+        e.depth.SetValue(4, nullptr);
+        e.squeeze.SetValue(5, nullptr);
+        e.squeezeMode.value = 2;
+        e.line.SetValue(77, nullptr);
+        e.centre.value = D3DXVECTOR3(6, 7, 8);
     }));
     for (auto& object : objects) {
         object->mode.value = 1;

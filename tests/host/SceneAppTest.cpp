@@ -6,7 +6,10 @@
 #include "audio/DirectSoundOutput.h"
 #include "audio/MusicPlayer.h"
 #include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/DistortionEffects.h"
 #include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/PatternBrush.h"
+#include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
@@ -80,13 +83,14 @@ bool IsExactly(const DS_2D_Light& light)
     return typeid(light) == typeid(T);
 }
 
-// The demo's effect slides, after its three picture slides: the class of each slide's
-// light, of its one object (none: the slide holds no object) and the "common_res.dll"
-// resource the object's effect link names.
+// The demo's effect slides, after its three picture slides: the class of the first
+// object (none: the slide holds no object), the "common_res.dll" resource its effect
+// link names, the slide's object count and the class of its light.
 struct DemoEffectSlide {
     const char* what;
     bool (*isClass)(const DS_ABObj_Constructor&);
-    int64_t resource;
+    int64_t resource;  // of "common_res.dll"; 0: a plain-file link
+    size_t objects = 1;
     bool (*isLight)(const DS_2D_Light&) = IsExactly<DS_2D_Light>;
 };
 const DemoEffectSlide kDemoEffectSlides[] = {
@@ -94,8 +98,16 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"waves", IsA<DS_WavesFX>, 77},
     {"light", IsA<DS_LightFX>, 76},
     {"second light", IsA<DS_LightFX_II>, 76},
-    {"under water", IsA<DS_LightFX>, 76, IsExactly<FakeUndervater>},
-    {"lake", nullptr, 0, IsExactly<FakeLake2D>},
+    {"pattern", IsA<DS_PatternBrush>, 78, 2},
+    {"water", IsA<DS_WaterFX>, 90},
+    {"move", IsA<DS_MoveFX>, 91},
+    {"expand", IsA<DS_ExpandFX>, 102},
+    {"radial wave", IsA<DS_RadialWaveFX>, 103},
+    {"rotation", IsA<DS_RotationFX>, 0},
+    {"bend", IsA<DS_BendFX>, 0},
+    {"perspective", IsA<DS_PerspectiveFX>, 0},
+    {"under water", IsA<DS_LightFX>, 76, 1, IsExactly<FakeUndervater>},
+    {"lake", nullptr, 0, 0, IsExactly<FakeLake2D>},
 };
 
 // The lights' own resources come with the document: the underwater light's effect and
@@ -127,17 +139,18 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
         ASSERT_TRUE(slide.GetLight());
         EXPECT_TRUE(expected.isLight(*slide.GetLight()));
         ExpectLightResources(*slide.GetLight(), manager);
-        if (!expected.isClass) {
-            EXPECT_TRUE(slide.Objects().empty());
-            continue;
-        }
-        ASSERT_EQ(slide.Objects().size(), 1u);
+        ASSERT_EQ(slide.Objects().size(), expected.objects);
+        if (!expected.isClass) continue;
         const DS_ABObj_Constructor& object = slide.Objects()[0]->Constructor();
         ASSERT_TRUE(expected.isClass(object));
         const DS_HLSLEffectFile& link = static_cast<const DS_FX_Constructor&>(object).effectLink;
-        EXPECT_EQ(link.GetPath(), L"common_res.dll");
-        EXPECT_EQ(link.Stamp(), expected.resource);
-        EXPECT_EQ(FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(expected.resource), RT_RCDATA), nullptr);
+        if (expected.resource != 0) {
+            EXPECT_EQ(link.GetPath(), L"common_res.dll");
+            EXPECT_EQ(link.Stamp(), expected.resource);
+            EXPECT_EQ(FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(expected.resource), RT_RCDATA), nullptr);
+        } else {
+            EXPECT_TRUE(link.GetPath().ends_with(L".fxo")) << "the packed file the builder linked";
+        }
         EXPECT_TRUE(manager.GetEffect(link)) << "the document embeds the effect";
     }
 }

@@ -13,6 +13,22 @@
 #include <cstdint>
 #include <vector>
 
-enum EffectLinkId : int32_t { kCopyLink = 75, kLightLink = 76, kWavesLink = 77, kUnderwaterLink = 88 };
+enum EffectLinkId : int32_t {
+    kCopyLink = 75,
+    kLightLink = 76,
+    kWavesLink = 77,
+    kPatternLink = 78,
+    kUnderwaterLink = 88,
+    kWaterLink = 90,
+    kMoveLink = 91,
+    kExpandLink = 102,
+    kRadialWaveLink = 103,
+    kRotationLink = 3000,
+    kBendLink = 3001,
+    kPerspectiveLink = 3002,
+};
 constexpr int32_t kFirstPlainEffectId = 3000;
-inline const std::vector<int32_t> kAllContentEffects{kCopyLink, kLightLink, kWavesLink, kUnderwaterLink};
+inline const std::vector<int32_t> kAllContentEffects{
+    kCopyLink,   kLightLink,      kWavesLink,    kPatternLink, kUnderwaterLink,  kWaterLink,
+    kMoveLink,   kExpandLink,     kRadialWaveLink, kRotationLink, kBendLink,   kPerspectiveLink,
+};

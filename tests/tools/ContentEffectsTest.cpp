@@ -1,4 +1,4 @@
-// The four packed content effects: each loads, offers its techniques and parameters
+// The packed content effects: each loads, offers its techniques and parameters
 // by name with the right types, writes the default states into every pass, carries a
 // constant table in every shader, and visibly does its job with hand-set parameters.
 #include "EffectFixture.h"
@@ -43,6 +43,34 @@ const Interface kInterfaces[] = {
     {kLightLink,
      {"Blend_Normal", "Blend_Screen", "PS_ColorDodge", "Blend_Sum", "Main", "MainFX"},
      With({{"multiplier", kFloat, 1}, {"BlendColor", kVector, 4}, {"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}}),
+     {"Main"}},
+    {kPatternLink,
+     {"Main", "MainFX"},
+     With({{"mix_color", kVector, 4}, {"Pattern", kTexture, 1}, {"scale", kVector, 2}, {"offset", kVector, 2},
+           {"coord_transf", kVector, 4}}),
+     {"Main"}},
+    {kWaterLink,
+     {"Main", "MainFX"},
+     With({{"BumpMap", kTexture, 1}, {"BampTrans", kVector, 4}, {"P1", kVector, 3}, {"P2", kVector, 3}, {"Time", kFloat, 1},
+           {"Shadows", kFloat, 1}, {"Direction1", kVector, 2}, {"Direction2", kVector, 2}, {"Vhalf", kVector, 3},
+           {"Color", kVector, 3}}),
+     {"Main"}},
+    {kMoveLink, {"Main", "MainFX"}, With({{"Direction", kVector, 2}}), {"Main"}},
+    {kExpandLink, {"Main", "MainFX"}, With({{"amplitude", kVector, 2}, {"center", kVector, 2}}), {"Main"}},
+    {kRadialWaveLink,
+     {"Main", "MainFX"},
+     With({{"bg_scale_factor", kVector, 2}, {"center", kVector, 2}, {"frequency", kFloat, 1}, {"amplitude", kFloat, 1},
+           {"time", kFloat, 1}}),
+     {"Main"}},
+    {kRotationLink,
+     {"Main", "MainFX"},
+     With({{"coord_transf", kVector, 4}, {"offset", kVector, 2}, {"mix_color", kVector, 4}}),
+     {"Main"}},
+    {kBendLink, {"Main", "MainFX"}, With({{"Angle", kFloat, 1}, {"Bend", kFloat, 1}, {"Center", kVector, 2}}), {"Main"}},
+    {kPerspectiveLink,
+     {"Main", "MainFX"},
+     With({{"amplitude", kFloat, 1}, {"p_amplitude", kFloat, 1}, {"Ln", kVector, 3}, {"Lt", kVector, 3},
+           {"t", kVector, 2}, {"n", kVector, 2}, {"Center", kVector, 2}}),
      {"Main"}},
 };
 
@@ -229,6 +257,24 @@ TEST_F(ContentEffects, UnderwaterWaversThePictureOpaque)
             Draw(effect.Get(), technique, 0xFF804020);
             EXPECT_TRUE(ProbeBackBuffer().Near(r.x, r.y, Band(r.band), 3))
                 << technique << " amplitude " << r.amplitude << " at " << r.x << "," << r.y;
+        }
+    }
+}
+
+// Water: a null bump map samples one constant texel, so both samples agree: no slope,
+// calm water, the picture itself (even at a night's "Time").
+TEST_F(ContentEffects, WaterWithoutABumpMapIsCalm)
+{
+    auto effect = LoadPacked(kWaterLink);
+    auto bands = Bands(true);
+    effect->SetTexture("Background", bands.Get());
+    effect->SetFloat("Time", 61234.5f);
+    effect->SetFloat("Shadows", 1.0f);
+    for (const char* technique : {"Main", "MainFX"}) {
+        Draw(effect.Get(), technique);
+        const PixelProbe probe = ProbeBackBuffer();
+        for (int x : {32, 96, 160, 224}) {
+            EXPECT_TRUE(probe.Near(x, 128, Band(x / 64), 3)) << technique << " at " << x;
         }
     }
 }

@@ -395,4 +395,17 @@ TEST_F(SharedSnippets, SafeReciprocalHasAFloor)
     EXPECT_NEAR(RedFor(effect.Get(), -3.0f), 128, 1);
 }
 
+// (value, 0) normalised, its x shown as 0.5 + 0.5 x: a zero vector gives 0, not NaN,
+// and one shorter than the floor's 0.001 comes out shorter than 1.
+TEST_F(SharedSnippets, SafeNormalizeIsFiniteForAZeroVector)
+{
+    auto effect = PackWithCommon("mov r1, $Zero\nmov r1.x, $value.x\n@safe_normalize r2, r1, r3\n"
+                                 "mov r0, $Zero\nmad r0.x, r2.x, $Half.x, $Half.x");
+    ASSERT_TRUE(effect);
+    EXPECT_NEAR(RedFor(effect.Get(), 3.0f), 255, 1);
+    EXPECT_NEAR(RedFor(effect.Get(), -0.25f), 0, 1);
+    EXPECT_NEAR(RedFor(effect.Get(), 0.0f), 128, 1);
+    EXPECT_NEAR(RedFor(effect.Get(), 0.0005f), 191, 2);  // half the floor's length: x = 0.5
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 #include "common/ComHolder.h"
 #include "common/NumericGuards.h"
 #include "effects/fullscreen/BackgroundCopy.h"
+#include "effects/fullscreen/DistortionEffects.h"
 #include "effects/fullscreen/LightEffects.h"
+#include "effects/fullscreen/PatternBrush.h"
+#include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
@@ -204,19 +207,39 @@ struct EffectSlide {
     MaskShape mask;
 };
 
+// One effect object of a slide: its packed effect, name and mask.
+struct EffectLayer {
+    std::unique_ptr<DS_FX_Constructor> effect;
+    const wchar_t* effectFile;  // the packed effect's name in the effects folder
+    const wchar_t* objectName;
+    MaskShape mask;
+};
+
+// A still slide of `picture` with the layers over it, in the first object list (the
+// first layer is drawn last).
+bool AddLayeredSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
+                     const wchar_t* picture, std::vector<EffectLayer> layers)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, picture, light->imageLink)) return false;
+    auto slide = StillSlide(std::move(light));
+    for (EffectLayer& layer : layers) {
+        if (!EmbedEffect(content, manager, layer.effectFile, *layer.effect)) return false;
+        layer.effect->name = layer.objectName;
+        layer.effect->SetMaskTexture(MakeMask(manager.Device(), layer.mask).Get());
+        slide->AddDocumentObject(std::move(layer.effect));
+    }
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
 // A still slide of the recipe's picture with `effect` over it, through the recipe's mask.
 bool AddEffectSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
                     const EffectSlide& recipe, std::unique_ptr<DS_FX_Constructor> effect)
 {
-    auto light = std::make_unique<DS_2D_Light>();
-    if (!LinkPicture(content, manager, recipe.picture, light->imageLink)) return false;
-    if (!EmbedEffect(content, manager, recipe.effectFile, *effect)) return false;
-    effect->name = recipe.objectName;
-    effect->SetMaskTexture(MakeMask(manager.Device(), recipe.mask).Get());
-    auto slide = StillSlide(std::move(light));
-    slide->AddDocumentObject(std::move(effect));
-    show.AddSlide(std::move(slide));
-    return true;
+    std::vector<EffectLayer> layers;
+    layers.push_back({std::move(effect), recipe.effectFile, recipe.objectName, recipe.mask});
+    return AddLayeredSlide(content, manager, show, recipe.picture, std::move(layers));
 }
 
 // Dusk over a lake: below the ridge line the picture mirrors itself about it. The y
@@ -350,6 +373,143 @@ bool AddLakeSlide(const DemoContent& content, DS_DocResManager& manager, DS_Slid
     return true;
 }
 
+float Everywhere(float, float) { return 1.0f; }
+
+// A picture of the content folder as module resource `id` of "common_res.dll".
+bool ModuleRecord(const DemoContent& content, const wchar_t* name, uint32_t id, ResourceRecord& record)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(content.picturesDir + L"\\" + name, bytes)) return false;
+    record = ResourceRecord(id, L"common_res.dll");
+    record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return true;
+}
+
+// Petals drift over the clearing: an animated pattern (two frames, 0.4 s each) in a
+// soft round window that fades in and out with its cycle, over the frame (mode 0); under
+// it a still lattice turned 30 degrees, composed (mode 1).
+bool AddPatternSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    std::vector<ResourceRecord> frames(2);
+    if (!ModuleRecord(content, L"petals-a.png", 2001, frames[0]) || !ModuleRecord(content, L"petals-b.png", 2002, frames[1]))
+        return false;
+    auto petals = std::make_unique<DS_PatternBrush>();
+    petals->pattern = manager.LinkFromRecordList(frames, {0.4f, 0.4f});
+    petals->patternScale.SetValue(150, nullptr);  // tiles half as large again
+    DS_TimeLineControl& cycle = petals->TimeLine();
+    cycle.mode.value = 1;                          // coupling 1 (the brush's own): alpha fades
+    cycle.invisibleRange.minimum.value = cycle.invisibleRange.maximum.value = 100;
+    cycle.visibleRange.minimum.value = cycle.visibleRange.maximum.value = 200;
+    cycle.fadeIn.SetValue(100, nullptr);
+    cycle.fadeOut.SetValue(100, nullptr);
+
+    auto lattice = std::make_unique<DS_PatternBrushC>();
+    if (!LinkPicture(content, manager, L"lattice.png", lattice->pattern)) return false;
+    lattice->mode.value = 1;
+    lattice->angle.value = 30;
+    lattice->speed.SetValue(0, nullptr);  // a still
+
+    const MaskShape window = [](float u, float v) { return Glow(u, v, 4.0f / 3.0f, 0.5f, 0.45f, 0.6f); };
+    std::vector<EffectLayer> layers;
+    layers.push_back({std::move(petals), L"pattern", L"Petals", window});
+    layers.push_back({std::move(lattice), L"pattern", L"Lattice", Everywhere});
+    return AddLayeredSlide(content, manager, show, L"clearing.jpg", std::move(layers));
+}
+
+// The lake below the dusk ridge turns to moving water, composed (mode 1).
+bool AddWaterSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    ResourceRecord bump;
+    if (!ModuleRecord(content, L"bump.png", 89, bump)) return false;
+    auto water = std::make_unique<DS_WaterFX>();
+    water->bumpImage = manager.LinkFromRecord(bump);  // ("common_res.dll", 89): its default link
+    water->mode.value = 1;
+    water->shadows.SetValue(40, nullptr);
+    water->lightHeight.SetValue(5, nullptr);
+    water->colour.value = 0x00E0F0FFul;  // R ff, G f0, B e0: a warm glint
+    const MaskShape lake = [](float, float v) { return Ramp(0.72f, 0.76f, v); };
+    return AddEffectSlide(content, manager, show, {L"dusk.jpg", L"water", L"Lake", lake}, std::move(water));
+}
+
+// The night sea heaves: the whole picture drifts sideways and back on a noisy swell,
+// over the frame (mode 0).
+bool AddSwellSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto swell = std::make_unique<DS_MoveFX>();
+    swell->motionMode.value = 1;              // noise
+    swell->amount.SetValue(60, nullptr);      // 0.012 of the picture each way
+    swell->backward.SetValue(60, nullptr);
+    swell->speed.SetValue(4, nullptr);        // a slow swell: noise at 4 units a second
+    swell->angle.SetValue(10, nullptr);
+    return AddEffectSlide(content, manager, show, {L"night-sea.png", L"move", L"Swell", Everywhere}, std::move(swell));
+}
+
+// The clearing breathes: it swells about its middle and settles back, composed (mode 1).
+bool AddBreathSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto breath = std::make_unique<DS_ExpandFX>();
+    breath->mode.value = 1;
+    breath->waveform.value = 1;                // sine
+    breath->expansion.SetValue(16, nullptr);   // up to 8 per cent larger
+    breath->contraction.SetValue(0, nullptr);
+    breath->centre.value = D3DXVECTOR3(512, 384, 0);
+    return AddEffectSlide(content, manager, show, {L"clearing.jpg", L"expand", L"Breath", Everywhere}, std::move(breath));
+}
+
+// Rings spread from the moon's reflection across the night sea, composed (mode 1).
+bool AddRingsSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto rings = std::make_unique<DS_RadialWaveFX>();
+    rings->mode.value = 1;
+    rings->amplitude.SetValue(24, nullptr);    // 0.006 of the picture
+    rings->waveLength.SetValue(150, nullptr);  // 0.016: rings about 0.1 picture widths apart
+    rings->centre.value = D3DXVECTOR3(900, 520, 0);
+    const MaskShape sea = [](float, float v) { return Ramp(0.5f, 0.62f, v); };
+    return AddEffectSlide(content, manager, show, {L"night-sea.png", L"radial_wave", L"Rings", sea}, std::move(rings));
+}
+
+// The dusk sky wheels slowly round the ridge's middle along a flat ellipse, composed
+// (mode 1).
+bool AddWheelSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto wheel = std::make_unique<DS_RotationFX>();
+    wheel->mode.value = 1;
+    wheel->speed.SetValue(12, nullptr);            // 0.06 radians a second
+    wheel->ellipseRatio.SetValue(1500, nullptr);   // k = 1.5
+    wheel->centre.value = D3DXVECTOR3(512, 420, 0);
+    const MaskShape sky = [](float, float v) { return 1.0f - Ramp(0.5f, 0.7f, v); };
+    return AddEffectSlide(content, manager, show, {L"dusk.jpg", L"rotation", L"Wheeling sky", sky}, std::move(wheel));
+}
+
+// A whirl in the clearing's middle: a swinging swirl on a centred quad, over the frame
+// (mode 0).
+bool AddWhirlSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto whirl = std::make_unique<DS_BendFX>();
+    whirl->speed.SetValue(50, nullptr);            // a swing every 6.3 s
+    whirl->swing1.SetValue(150, nullptr);          // 0.3 radians each way
+    whirl->swing2.SetValue(150, nullptr);
+    whirl->bend.SetValue(100, nullptr);            // twice the turn a picture height out
+    whirl->centre.value = D3DXVECTOR3(512, 384, 0);
+    whirl->quad.SetCentred(D3DXVECTOR3(512, 384, 0), 512, 512);
+    const MaskShape round = [](float u, float v) { return Glow(u, v, 1.0f, 0.5f, 0.5f, 0.5f); };
+    return AddEffectSlide(content, manager, show, {L"clearing.jpg", L"bend", L"Whirl", round}, std::move(whirl));
+}
+
+// The night sea swings like a page about its horizon, composed (mode 1).
+bool AddPageSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto page = std::make_unique<DS_PerspectiveFX>();
+    page->mode.value = 1;
+    page->speed.SetValue(40, nullptr);             // a swing every 7.9 s
+    page->depth.SetValue(100, nullptr);            // squeezed to 1 / 1.2 at most
+    page->squeeze.SetValue(0, nullptr);
+    page->squeezeMode.value = 2;
+    page->centre.value = D3DXVECTOR3(640, 400, 0);
+    return AddEffectSlide(content, manager, show, {L"night-sea.png", L"perspective", L"Swinging page", Everywhere},
+                          std::move(page));
+}
+
 // [picture slides] ------------------------------------------------------------
 struct PictureSlide {
     const wchar_t* picture;
@@ -389,6 +549,11 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     // One slide per registered full-screen effect.
     if (!AddReflectionSlide(content, manager, show) || !AddWavesSlide(content, manager, show) ||
         !AddSunlightSlide(content, manager, show) || !AddMoonHaloSlide(content, manager, show))
+        return false;
+    if (!AddPatternSlide(content, manager, show) || !AddWaterSlide(content, manager, show) ||
+        !AddSwellSlide(content, manager, show) || !AddBreathSlide(content, manager, show) ||
+        !AddRingsSlide(content, manager, show) || !AddWheelSlide(content, manager, show) ||
+        !AddWhirlSlide(content, manager, show) || !AddPageSlide(content, manager, show))
         return false;
     // One slide per picture light beyond the plain one.
     if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;

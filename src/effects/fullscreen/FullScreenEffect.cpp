@@ -3,6 +3,7 @@
 #include "effects/fullscreen/BrushObject.h"
 #include "common/NumericGuards.h"
 #include "params/ParamArchive.h"
+#include "params/Rotation.h"
 #include "render/EffectParams.h"
 #include "render/Light2D.h"
 #include "render/View2D.h"
@@ -20,6 +21,12 @@ constexpr uint32_t kSavedMaskSide = 512;
 const wchar_t kEffectModule[] = L"common_res.dll";
 
 }  // namespace
+
+D3DXVECTOR4 UnitVectorAt(double degrees)
+{
+    const D3DXVECTOR3 along = RotateAboutZ(D3DXVECTOR3(1, 0, 0), DegreesToRadians(static_cast<float>(WrapDegrees(degrees))));
+    return D3DXVECTOR4(along.x, along.y, 0, 0);
+}
 
 DS_FX_Constructor::DS_FX_Constructor(const Defaults& defaults) : maskKey(TextureKey::Fresh())
 {
@@ -167,6 +174,13 @@ float DS_FX_Constructor::ScaleFactor() const
 }
 
 bool DS_FX_Constructor::WantsComposition() const { return mode.value != 0 && effect_; }
+
+void DS_FX_Constructor::SetMixColour()
+{
+    const float alpha = TimeLine().coupling.value == 1 ? TimeLine().GetVisibility() : 1.0f;
+    const float colour[4] = {1.0f, 1.0f, 1.0f, alpha};
+    SetEffectFloats(effect_.Get(), "mix_color", colour, 4);
+}
 
 void DS_FX_Constructor::SelectModeTechnique() { effect_->SetTechnique(WantsComposition() ? "MainFX" : "Main"); }
 

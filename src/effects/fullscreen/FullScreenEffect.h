@@ -32,6 +32,16 @@
 
 class DS_2D_Light;
 
+// A class default of a scaled setting: its scale and offset, then its value.
+inline void PresetScaled(UINTSclaleTo<float>& param, unsigned int value, float scale, float offset = 0.0f)
+{
+    param.SetScale(scale, offset);
+    param.SetValue(value, nullptr);
+}
+
+// (cos a, sin a, 0, 0) for `degrees` wrapped into [0, 360): (1, 0, 0, 0) turned about Z.
+D3DXVECTOR4 UnitVectorAt(double degrees);
+
 class DS_FX_Constructor : public DS_ABObj_Constructor {
 public:
     // The class's defaults: its effect link, and the speed's value and scale.
@@ -115,6 +125,9 @@ public:
     TextureKey maskKey;
 
 protected:
+    // "mix_color" = (1, 1, 1, alpha): alpha is the visibility while the time line's
+    // coupling is 1 (effects fade with it), else 1.
+    void SetMixColour();
     // The technique "MainFX" while WantsComposition, else "Main".
     void SelectModeTechnique();
     // A fresh grid of `across` x `down` cells on the manager's device.
