@@ -1,6 +1,7 @@
 #include "objects/sprites/SpriteController.h"
 
 #include "common/NumericGuards.h"
+#include "objects/sprites/SpriteObjects.h"
 #include "objects/sprites/SpriteState.h"
 #include "params/ParamArchive.h"
 #include "params/SceneRandom.h"
@@ -270,8 +271,8 @@ void DS_BaseSpriteProp::WritePart(DS_IOF_Virtual& archive) const
     WriteParam(archive, blendMode);
     WriteParam(archive, colour);
     for (float v : {alphaPulseSpeed, alphaMin, alphaMax, scaleMin, scaleMax}) archive.WriteFloat(v);
-    firstImage.Write(archive);
-    secondImage.Write(archive);
+    WriteImageLink(archive, firstImage);
+    WriteImageLink(archive, secondImage);
     archive.WriteUInt(reservedCount);
     archive.WriteFloat(reservedValue);
     archive.WriteUInt(frameCount);
@@ -318,4 +319,12 @@ void DS_BaseSpriteProp::ReadFields(DS_IOF_Virtual& archive)
     }
     if (version > 5) ReadParamDirect(archive, frameChangeRefill);
     if (version > 6) ReadParamChanged(archive, animationSpeed);
+}
+
+// [particle system] ----------------------------------------------------------
+
+DS_ABObj* DS_ParticleSystemCtrl::CreateObject()
+{
+    ConvertLegacyImages();
+    return new DS_SpriteArrayObj(Clone());
 }

@@ -184,3 +184,17 @@ public:
     ResourceRecord legacySecondImage;           // version-1 documents only
     MediaSpeedParam animationSpeed;             // 100 = 1.0; its clock steps animated images
 };
+
+// [particle system] ----------------------------------------------------------
+// The base of every plain sprite controller: its run-time object is a
+// DS_SpriteArrayObj around a clone.
+class DS_ParticleSystemCtrl : public DS_BaseSpriteProp {
+public:
+    DS_ParticleSystemCtrl() = default;
+    DS_ParticleSystemCtrl(const DS_ParticleSystemCtrl&) = default;
+
+    // ConvertLegacyImages, then a DS_SpriteArrayObj that owns a Clone.
+    DS_ABObj* CreateObject() override;
+    // A new copy of the concrete class.
+    virtual std::unique_ptr<DS_ParticleSystemCtrl> Clone() const = 0;
+};

@@ -145,7 +145,7 @@ bool ReadController(TestSpriteController& c, std::vector<uint8_t> bytes)
 std::vector<uint8_t> ControllerBytes(const Sample& s, uint32_t version, uint32_t viewVersion)
 {
     ByteBuilder b;
-    b.Str(L"LumenTestSprites").I32(1).F32(4.5f);
+    b.Str(L"LumenTestSprites").I32(1).F32(128.0f).F32(128.0f).F32(0.0f).F32(4.5f);
     SpritePart(b, s, version, viewVersion);
     return b.bytes;
 }

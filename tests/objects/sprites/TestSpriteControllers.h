@@ -1,40 +1,35 @@
-// The test program's sprite controllers: a plain one whose stored form has one field
-// of its own before the sprite part, as every concrete controller's has.
+// The test program's sprite controllers, registered in this program only.
+//
+// "LumenTestSprites" (a plain DS_ParticleSystemCtrl) stores its own fields before the
+// sprite part, as every concrete controller does: version 1, floats first x, first y,
+// spacing and drift. Its sprites start in a row (sprite i at first + i x spacing
+// along x) and move by drift pixels per second of the controller clock along x.
+// With `storeVersionOne` it writes its sprite part as version 1 documents hold it:
+// the legacy frame records, second record and durations instead of the links.
 #pragma once
 
 #include "objects/sprites/SpriteController.h"
 #include "objects/sprites/SpriteState.h"
-#include "params/ParamArchive.h"
 
 #include <memory>
 
-// Writes its header "LumenTestSprites", version 1, a float drift (pixels per second of
-// the controller clock, applied to x) and then the sprite part. Counts the calls the
-// run-time side makes into it.
-class TestSpriteController : public DS_BaseSpriteProp {
+class TestSpriteController : public DS_ParticleSystemCtrl {
 public:
-    void Write(DS_IOF_Virtual& archive) const override
-    {
-        archive.WriteString(L"LumenTestSprites");
-        archive.WriteInt(1);
-        archive.WriteFloat(drift);
-        WritePart(archive);
-    }
-    void ReadFields(DS_IOF_Virtual& archive, int32_t)
-    {
-        archive.ReadFloat(drift);
-        DS_BaseSpriteProp::ReadFields(archive);
-    }
-    // Not played here: the stored-form and state tests never make a run-time object.
-    DS_ABObj* CreateObject() override { return nullptr; }
+    void Write(DS_IOF_Virtual& archive) const override;
+    void ReadFields(DS_IOF_Virtual& archive, int32_t version);
+    std::unique_ptr<DS_ParticleSystemCtrl> Clone() const override;
 
-    void InitParticle(SpriteState& sprite) override
-    {
-        ++initCalls;
-        sprite.position = RandomPoint();
-    }
-    void UpdateParticle(SpriteState& sprite) override { sprite.position.x += drift * FrameStep(); }
+    // Sprite i (the i-th call) at (first x + i x spacing, first y).
+    void InitParticle(SpriteState& sprite) override;
+    void UpdateParticle(SpriteState& sprite) override;
 
+    float firstX = 128.0f;
+    float firstY = 128.0f;
+    float spacing = 0.0f;
     float drift = 0.0f;
-    int initCalls = 0;
+    int initCalls = 0;  // not stored
+    bool storeVersionOne = false;  // not stored
+
+private:
+    void WriteVersionOnePart(DS_IOF_Virtual& archive) const;
 };
