@@ -394,11 +394,7 @@ TEST_F(EffectDrawTest, AnEffectSlidePlaysOnAcrossADeviceReset)
                   Rectangle(0xFF0000FF, 0, 64)));
     ASSERT_TRUE(ProbeBackBuffer().Near(160, 128, kBlue));
 
-    Show().ReleaseDeviceResources();
-    scene_.manager->OnLostDevice();
-    ASSERT_TRUE(ResetDevice(kWidth, kHeight)) << "a default-pool object outlived the losing step";
-    scene_.manager->OnResetDevice();
-    Show().RestoreDeviceResources();
+    ASSERT_TRUE(ResetDeviceWithScene()) << "a default-pool object outlived the losing step";
 
     Frame(2.0);
     EXPECT_TRUE(ProbeBackBuffer().Near(160, 128, kBlue));

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-enum EffectLinkId : int32_t { kCopyLink = 75, kLightLink = 76, kWavesLink = 77, kUnderwaterLink = 88 };
+enum EffectLinkId : int32_t { kCopyLink = 75, kLightLink = 76, kWavesLink = 77, kUnderwaterLink = 88, kSpriteGlowLink = 97 };
 constexpr int32_t kFirstPlainEffectId = 3000;
-inline const std::vector<int32_t> kAllContentEffects{kCopyLink, kLightLink, kWavesLink, kUnderwaterLink};
+inline const std::vector<int32_t> kAllContentEffects{kCopyLink, kLightLink, kWavesLink, kUnderwaterLink,
+                                                     kSpriteGlowLink};

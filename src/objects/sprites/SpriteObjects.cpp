@@ -2,6 +2,7 @@
 
 #include "common/NumericGuards.h"
 #include "render/BufferLock.h"
+#include "render/EffectParams.h"
 #include "render/Light2D.h"
 #include "render/QuadHelpers.h"
 #include "render/View2D.h"
@@ -24,6 +25,8 @@ void QuadCorners(const SpriteState& sprite, D3DXVECTOR3 corners[4])
     corners[2] = p + w + h;
     corners[3] = p + w;
 }
+
+constexpr uint32_t kGlowTargetSide = 512;
 
 void SwapWhen(int flag, float pair[2])
 {
@@ -194,4 +197,101 @@ ComHolder<IDirect3DTexture9> DS_SpriteArrayObj::GetSecondImage() const
     ComHolder<IDirect3DTexture9> image;
     image.Share(secondImage_.Get());
     return image;
+}
+
+// [glowing] ------------------------------------------------------------------
+
+DS_GlowingObj::DS_GlowingObj(std::unique_ptr<DS_GlowEffectCtrl> clone)
+    : DS_ABObj(std::move(clone)),
+      controller_(static_cast<DS_GlowEffectCtrl&>(Constructor())),
+      geometry_(controller_),
+      key_(TextureKey::Fresh())
+{
+    geometry_.BindSpriteCount(controller_.spriteCount);
+    controller_.CreateDeviceResources();
+    if (!g_docResManager) return;
+    target_ = g_docResManager->GetRenderTarget(key_);
+    if (target_) target_->Create(g_device, kGlowTargetSide, kGlowTargetSide);
+}
+
+DS_GlowingObj::~DS_GlowingObj() = default;
+
+bool DS_GlowingObj::GlowReady() const
+{
+    return enabled_ && controller_.Effect() && target_ && target_->HasTextures() && controller_.GlowTextureA();
+}
+
+void DS_GlowingObj::Update(double objectTime)
+{
+    controller_.PreUpdate();
+    geometry_.UpdateSprites(objectTime);
+    geometry_.FillVertices();
+}
+
+void DS_GlowingObj::Render(DS_2D_Light* context)
+{
+    ID3DXEffect* effect = controller_.Effect();
+    if (!context || !effect) return;
+    if (GlowReady()) DrawHalo(*context, effect);
+    DrawSprites(*context, effect);
+}
+
+void DS_GlowingObj::DrawHalo(DS_2D_Light& context, ID3DXEffect* effect)
+{
+    effect->SetTexture("Texture1", controller_.GlowTextureA());
+    effect->SetTechnique("Blend_Max");
+    {
+        DS_2D_Light::TargetScopeGuard targetGuard(g_device);
+        DS_2D_Light::ViewScopeGuard viewGuard(context);
+        if (target_->Begin(g_device)) {
+            context.PushTargetSize(*target_, kPlacementWholeTarget);
+            g_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+            context.DrawSpritesFX(geometry_, effect);
+            target_->End(g_device);
+            context.PopTargetSize();
+        }
+    }
+    const auto tint = static_cast<uint32_t>(controller_.glowColour.value);
+    const float visibility = controller_.TimeLine().GetVisibility();
+    const float blendColour[4] = {static_cast<float>(tint & 0xFFu) / 255.0f,
+                                  static_cast<float>((tint >> 8) & 0xFFu) / 255.0f,
+                                  static_cast<float>((tint >> 16) & 0xFFu) / 255.0f,
+                                  visibility * controller_.intensity.Result()};
+    effect->SetTechnique(controller_.blendMode.value == 1 ? "Blend_Screen" : "Blend_Normal");
+    SetEffectFloats(effect, "BlendColor", blendColour, 4);
+    effect->SetTexture("Texture1", context.GetSceneTexture());
+    effect->SetTexture("Texture2", target_->Current());
+    context.DrawWholeTargetFX(effect);
+}
+
+void DS_GlowingObj::DrawSprites(DS_2D_Light& context, ID3DXEffect* effect)
+{
+    // Without glow texture B the pass would paint vertex-colour squares.
+    if (!controller_.GlowTextureB()) return;
+    effect->SetTechnique("Common");
+    effect->SetTexture("Texture1", controller_.GlowTextureB());
+    context.DrawSpritesFX(geometry_, effect);
+}
+
+// [effect sprite] ------------------------------------------------------------
+
+DS_FXObj::DS_FXObj(std::unique_ptr<DS_StatBaseFXCtrl> clone)
+    : DS_ABObj(std::move(clone)), controller_(static_cast<DS_StatBaseFXCtrl&>(Constructor())), geometry_(controller_)
+{
+    geometry_.BindSpriteCount(controller_.spriteCount);
+    controller_.CreateDeviceResources();
+}
+
+DS_FXObj::~DS_FXObj() = default;
+
+void DS_FXObj::Update(double objectTime)
+{
+    geometry_.UpdateSprites(objectTime);
+    geometry_.FillVertices();
+}
+
+void DS_FXObj::Render(DS_2D_Light* context)
+{
+    if (!context) return;
+    if (controller_.SetEffectParams(*context, geometry_)) context->DrawSpritesFX(geometry_, controller_.Effect());
 }

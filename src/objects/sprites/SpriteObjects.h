@@ -13,16 +13,23 @@
 // Long runs: the sheet switch time and the animated image's last switch hold clock
 // values and are doubles.
 //
-// Index: [geometry] [animated texture] [sprite array]
+// DS_GlowingObj draws a glow controller's sprites as a halo in its glow colour into a
+// 512 x 512 target of its own, lays the halo over the composed scene and draws the
+// sprites over it; DS_FXObj draws a single-sprite controller through its effect.
+//
+// Index: [geometry] [animated texture] [sprite array] [glowing] [effect sprite]
 #pragma once
 
 #include "common/ComHolder.h"
 #include "document/SceneObject.h"
+#include "objects/sprites/EffectSpriteControllers.h"
 #include "objects/sprites/SpriteController.h"
 #include "objects/sprites/SpriteState.h"
 #include "params/ParamBinding.h"
 #include "render/Mesh.h"
 #include "resources/ImageSet.h"
+#include "resources/RenderTargetPair.h"
+#include "resources/TextureKey.h"
 
 #include <d3d9.h>
 
@@ -148,4 +155,66 @@ private:
     DS_BaseSpriteProp& controller_;  // the clone the base owns
     AnimatedTexture<ParticleGeomArray> geometry_;
     ComHolder<IDirect3DTexture9> secondImage_;
+};
+
+// [glowing] ------------------------------------------------------------------
+// The glow in steps, E the controller's effect:
+//   1. a := visibility x intensity; the glow colour as floats;
+//   2-5. into the cleared glow target (under target and view scope guards, the
+//      target's size pushed): the sprites with glow texture A, "Blend_Max";
+//   6. "Blend_Screen" (blend mode 1) or "Blend_Normal": the halo in the glow colour
+//      over the scene, opaque over the whole target at parallax identity;
+//   7. "Common": the sprites with glow texture B over the result.
+// GlowReady() is the one answer to "can the glow run": enabled, an effect, the glow
+// target's textures and glow texture A. NeedsBackground answers it; without it Render
+// draws step 7 alone, and that only with an effect and glow texture B.
+class DS_GlowingObj final : public DS_ABObj {
+public:
+    // Takes the clone: sprites, the controller's device resources and the glow target
+    // (the manager's pair under a fresh key, re-made at 512 x 512; the manager releases
+    // and restores it with the device).
+    explicit DS_GlowingObj(std::unique_ptr<DS_GlowEffectCtrl> clone);
+    ~DS_GlowingObj() override;
+
+    void Render(DS_2D_Light* context) override;
+    void Notify(int) override {}
+    void RecomputeLayout() override {}
+    bool NeedsBackground() override { return GlowReady(); }
+    // PreUpdate, the sprites, then the vertices.
+    void Update(double objectTime) override;
+
+    bool GlowReady() const;
+    const ParticleGeomArray& Geometry() const { return geometry_; }
+    DS_GlowEffectCtrl& Controller() const { return controller_; }
+
+private:
+    void DrawHalo(DS_2D_Light& context, ID3DXEffect* effect);
+    void DrawSprites(DS_2D_Light& context, ID3DXEffect* effect);
+
+    DS_GlowEffectCtrl& controller_;  // the clone the base owns
+    ParticleGeomArray geometry_;
+    TextureKey key_;
+    RenderTargetPair* target_ = nullptr;  // owned by the manager
+};
+
+// [effect sprite] ------------------------------------------------------------
+// Each frame asks the controller's SetEffectParams (always, effect or not) and draws
+// the sprites through the effect when it answers true (nothing without an effect).
+class DS_FXObj final : public DS_ABObj {
+public:
+    // Takes the clone: sprites and the controller's device resources.
+    explicit DS_FXObj(std::unique_ptr<DS_StatBaseFXCtrl> clone);
+    ~DS_FXObj() override;
+
+    void Render(DS_2D_Light* context) override;
+    void Notify(int) override {}
+    void RecomputeLayout() override {}
+    void Update(double objectTime) override;
+
+    const ParticleGeomArray& Geometry() const { return geometry_; }
+    DS_StatBaseFXCtrl& Controller() const { return controller_; }
+
+private:
+    DS_StatBaseFXCtrl& controller_;  // the clone the base owns
+    ParticleGeomArray geometry_;
 };

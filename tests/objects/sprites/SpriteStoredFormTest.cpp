@@ -86,7 +86,7 @@ ByteBuilder& SpritePart(ByteBuilder& b, const Sample& s, uint32_t version, uint3
     return b;
 }
 
-void SetSample(TestSpriteController& c, const Sample& s)
+void SetSample(DS_BaseSpriteProp& c, const Sample& s)
 {
     c.leftFraction = s.fractions[0];
     c.rightFraction = s.fractions[1];
@@ -256,6 +256,65 @@ TEST(BoundControlStoredForm, FiveValuesAfterItsHeader)
     EXPECT_EQ(read.fadeInTime.value, 200u);
     EXPECT_EQ(read.maxWait.value, 1500u);
     EXPECT_EQ(read.side, -1) << "the side is not stored";
+}
+
+// The effect-drawn parts: each header and own fields, then the whole form below it.
+TEST(EffectSpriteStoredForm, GlowAndStaticPartsNestTheirBases)
+{
+    PictureSizeScope picture(200, 100);
+    const Sample s;
+    const FileLinkKey effect{L"C:\\fx\\glow.fxo", 5};
+
+    TestGlowController glow;
+    SetSample(glow, s);
+    glow.effectLink.SetKey(effect);
+    glow.glowColour.value = 0x00ABCDEF;
+    glow.intensity.SetValue(40, nullptr);
+    ByteBuilder expected;
+    expected.Str(L"LumenTestGlow").I32(1).F32(128.0f).F32(128.0f);
+    expected.Str(L"DS_GlowEffectCtrl").I32(1).I32(0x00ABCDEF).U32(40);
+    expected.Str(L"DS_FXParticleSystemCtrl").I32(1).Str(effect.path).I64(effect.stamp);
+    SpritePart(expected, s, 7, 2);
+    const auto glowBytes = WrittenBytes([&](DS_IOF_Virtual& w) { glow.Write(w); });
+    EXPECT_EQ(glowBytes, expected.bytes);
+    TestGlowController glowRead;
+    StoredReader glowReader(glowBytes);
+    glowRead.ReadFields(glowReader.archive, ReadClassHeader(glowReader.archive));
+    EXPECT_FLOAT_EQ(glowRead.intensity.Result(), 0.4f) << "the intensity through its setter";
+    EXPECT_EQ(glowRead.effectLink.Key(), effect);
+    EXPECT_EQ(glowRead.animationSpeed.value, s.animation);
+
+    TestFXController fx;
+    SetSample(fx, s);
+    fx.position.value = D3DXVECTOR3(1.0f, 2.0f, 3.0f);
+    fx.height.value = 30;
+    fx.width.value = 40;
+    const auto fxBytes = WrittenBytes([&](DS_IOF_Virtual& w) { fx.Write(w); });
+    ByteBuilder fxExpected;
+    fxExpected.Str(L"LumenTestFX").I32(1).I32(1);
+    fxExpected.Str(L"DS_StatBaseFXCtrl").I32(2).F32(1.0f).F32(2.0f).F32(3.0f).U32(30).U32(40);
+    fxExpected.Str(L"DS_BaseFXCtrl").I32(1).Str(L"DS_FXParticleSystemCtrl").I32(1).Str(L"").I64(0);
+    SpritePart(fxExpected, s, 7, 2);
+    EXPECT_EQ(fxBytes, fxExpected.bytes);
+
+    // Version 1 holds no height and width: they stay as the class left them.
+    ByteBuilder v1;
+    v1.Str(L"LumenTestFX").I32(1).I32(0);
+    v1.Str(L"DS_StatBaseFXCtrl").I32(1).F32(5.0f).F32(6.0f).F32(0.0f);
+    v1.Str(L"DS_BaseFXCtrl").I32(1).Str(L"DS_FXParticleSystemCtrl").I32(1).Str(L"").I64(0);
+    SpritePart(v1, s, 7, 2);
+    v1.I32(kSentinel);
+    TestFXController read;
+    read.height.value = 7;
+    read.width.value = 8;
+    StoredReader reader(v1.bytes);
+    read.ReadFields(reader.archive, ReadClassHeader(reader.archive));
+    EXPECT_EQ(read.position.value, D3DXVECTOR3(5.0f, 6.0f, 0.0f));
+    EXPECT_EQ(read.height.value, 7u);
+    EXPECT_EQ(read.width.value, 8u);
+    EXPECT_EQ(read.answer, 0);
+    int32_t next = 0;
+    EXPECT_TRUE(reader.archive.ReadInt(next) && next == kSentinel) << "the whole form read, nothing more";
 }
 
 }  // namespace

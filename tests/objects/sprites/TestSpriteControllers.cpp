@@ -1,8 +1,11 @@
 #include "TestSpriteControllers.h"
 
 #include "document/ClassRegistry.h"
+#include "resources/DocResManager.h"
 
 LUMEN_REGISTER_OBJECT(TestSpriteController, L"LumenTestSprites");
+LUMEN_REGISTER_OBJECT(TestGlowController, L"LumenTestGlow");
+LUMEN_REGISTER_OBJECT(TestFXController, L"LumenTestFX");
 
 void TestSpriteController::Write(DS_IOF_Virtual& archive) const
 {
@@ -54,3 +57,52 @@ void TestSpriteController::InitParticle(SpriteState& sprite)
 }
 
 void TestSpriteController::UpdateParticle(SpriteState& sprite) { sprite.position.x += drift * FrameStep(); }
+
+void TestGlowController::Write(DS_IOF_Virtual& archive) const
+{
+    archive.WriteString(L"LumenTestGlow");
+    archive.WriteInt(1);
+    archive.WriteFloat(x);
+    archive.WriteFloat(y);
+    WritePart(archive);
+}
+
+void TestGlowController::ReadFields(DS_IOF_Virtual& archive, int32_t)
+{
+    archive.ReadFloat(x);
+    archive.ReadFloat(y);
+    DS_GlowEffectCtrl::ReadFields(archive);
+}
+
+std::unique_ptr<DS_ParticleSystemCtrl> TestGlowController::Clone() const
+{
+    return std::make_unique<TestGlowController>(*this);
+}
+
+void TestFXController::Write(DS_IOF_Virtual& archive) const
+{
+    archive.WriteString(L"LumenTestFX");
+    archive.WriteInt(1);
+    archive.WriteInt(answer);
+    WritePart(archive);
+}
+
+void TestFXController::ReadFields(DS_IOF_Virtual& archive, int32_t)
+{
+    archive.ReadInt(answer);
+    DS_StatBaseFXCtrl::ReadFields(archive);
+}
+
+std::unique_ptr<DS_ParticleSystemCtrl> TestFXController::Clone() const
+{
+    return std::make_unique<TestFXController>(*this);
+}
+
+bool TestFXController::SetEffectParams(DS_2D_Light&, ParticleGeomArray&)
+{
+    ++paramCalls;
+    if (!Effect()) return false;
+    Effect()->SetTechnique("Common");
+    Effect()->SetTexture("Texture1", g_docResManager ? g_docResManager->GetImageSet(firstImage).CurrentFrame() : nullptr);
+    return answer != 0;
+}

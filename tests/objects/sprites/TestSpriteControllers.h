@@ -1,4 +1,5 @@
-// The test program's sprite controllers, registered in this program only.
+// The test program's sprite controllers, registered in this program only (the glow
+// and single-sprite bases are abstract in the player).
 //
 // "LumenTestSprites" (a plain DS_ParticleSystemCtrl) stores its own fields before the
 // sprite part, as every concrete controller does: version 1, floats first x, first y,
@@ -8,6 +9,7 @@
 // the legacy frame records, second record and durations instead of the links.
 #pragma once
 
+#include "objects/sprites/EffectSpriteControllers.h"
 #include "objects/sprites/SpriteController.h"
 #include "objects/sprites/SpriteState.h"
 
@@ -32,4 +34,32 @@ public:
 
 private:
     void WriteVersionOnePart(DS_IOF_Virtual& archive) const;
+};
+
+// "LumenTestGlow": version 1, floats x and y (where every sprite starts), then the
+// glow part.
+class TestGlowController : public DS_GlowEffectCtrl {
+public:
+    void Write(DS_IOF_Virtual& archive) const override;
+    void ReadFields(DS_IOF_Virtual& archive, int32_t version);
+    std::unique_ptr<DS_ParticleSystemCtrl> Clone() const override;
+    void InitParticle(SpriteState& sprite) override { sprite.position = {x, y, 0.0f}; }
+
+    float x = 128.0f;
+    float y = 128.0f;
+};
+
+// "LumenTestFX": version 1, int32 answer (what SetEffectParams answers when it has an
+// effect), then the static part. Its sprites start at its position; SetEffectParams
+// counts its calls and, with an effect, selects "Common" with the first image's frame.
+class TestFXController : public DS_StatBaseFXCtrl {
+public:
+    void Write(DS_IOF_Virtual& archive) const override;
+    void ReadFields(DS_IOF_Virtual& archive, int32_t version);
+    std::unique_ptr<DS_ParticleSystemCtrl> Clone() const override;
+    void InitParticle(SpriteState& sprite) override { sprite.position = position.value; }
+    bool SetEffectParams(DS_2D_Light& context, ParticleGeomArray& geometry) override;
+
+    int32_t answer = 1;
+    int paramCalls = 0;  // not stored
 };
