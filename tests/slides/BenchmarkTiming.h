@@ -49,3 +49,20 @@ BlockTimes TimeBlock(IDirect3DDevice9* device, Frame frame, int& index, int coun
     times.median = Median(std::move(frames));
     return times;
 }
+
+// Medians of `blocks` blocks of `framesPerBlock` frames per column (mean milliseconds
+// per frame within a block), the columns taking turns after one warm-up block each.
+template <class Frame>
+std::vector<double> AlternatingMedians(IDirect3DDevice9* device, const std::vector<Frame>& columns, int blocks,
+                                       int framesPerBlock)
+{
+    std::vector<int> index(columns.size(), 0);
+    std::vector<std::vector<double>> times(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) TimeBlock(device, columns[c], index[c], framesPerBlock);
+    for (int b = 0; b < blocks; ++b)
+        for (size_t c = 0; c < columns.size(); ++c)
+            times[c].push_back(TimeBlock(device, columns[c], index[c], framesPerBlock).mean);
+    std::vector<double> medians;
+    for (const std::vector<double>& t : times) medians.push_back(Median(t));
+    return medians;
+}

@@ -28,26 +28,12 @@ constexpr uint32_t kWavesEffect = 301;
 
 class SlideBenchmark : public SlideFixture {
 protected:
-    // Mean milliseconds per frame of `frame` + Present over one block.
-    template <class Frame>
-    double Block(Frame frame, int& index)
-    {
-        return TimeBlock(device_.Get(), frame, index, kFramesPerBlock).mean;
-    }
-
     // Medians of `kBlocks` blocks per column, the columns taking turns after one
     // warm-up block each.
     template <class Frame>
     std::vector<double> Medians(const std::vector<Frame>& columns)
     {
-        std::vector<int> index(columns.size(), 0);
-        std::vector<std::vector<double>> times(columns.size());
-        for (size_t c = 0; c < columns.size(); ++c) Block(columns[c], index[c]);
-        for (int b = 0; b < kBlocks; ++b)
-            for (size_t c = 0; c < columns.size(); ++c) times[c].push_back(Block(columns[c], index[c]));
-        std::vector<double> medians;
-        for (const std::vector<double>& t : times) medians.push_back(Median(t));
-        return medians;
+        return AlternatingMedians(device_.Get(), columns, kBlocks, kFramesPerBlock);
     }
 
     // Draws the loaded slide's picture as one full-screen textured quad, fixed function.
