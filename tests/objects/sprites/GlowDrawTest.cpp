@@ -155,3 +155,56 @@ TEST_F(GlowDrawTest, AnEffectSpriteDrawsOnlyWhenItsParametersAnswerTrue)
 }
 
 }  // namespace
+namespace {
+
+// What the glow relies on, drawn by hand into a cleared A8R8G8B8 target: the
+// "Blend_Max" pass gets the vertex colour of an FVF 0x142 quad as v0 (no vertex
+// shader), and maximum blending keeps the larger value per channel, alpha included.
+TEST_F(GlowDrawTest, MaximumBlendingKeepsTheLargerHaloPerChannel)
+{
+    const std::vector<uint8_t> packed = PackedEffectBytes(kSpriteGlowLink);
+    ComHolder<ID3DXEffect> effect;
+    ASSERT_EQ(D3DXCreateEffect(device_.Get(), packed.data(), UINT(packed.size()), nullptr, nullptr, 0, nullptr,
+                               effect.Receive(), nullptr),
+              S_OK);
+    ComHolder<IDirect3DTexture9> white, target;
+    ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, white.Receive(), nullptr), S_OK);
+    D3DLOCKED_RECT texel{};
+    ASSERT_EQ(white->LockRect(0, &texel, nullptr, 0), S_OK);
+    *static_cast<D3DCOLOR*>(texel.pBits) = 0xFFFFFFFF;
+    white->UnlockRect(0);
+    ASSERT_EQ(device_->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     target.Receive(), nullptr),
+              S_OK);
+    ComHolder<IDirect3DSurface9> surface, saved;
+    target->GetSurfaceLevel(0, surface.Receive());
+    device_->GetRenderTarget(0, saved.Receive());
+    device_->SetRenderTarget(0, surface.Get());
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) device_->SetTransform(t, &identity);
+
+    effect->SetTexture("Texture1", white.Get());
+    effect->SetTechnique("Blend_Max");
+    device_->BeginScene();
+    for (D3DCOLOR colour : {0x80000000u, 0x40FFFFFFu}) {  // the halo strength is the vertex alpha
+        const DX_V::PCT quad[4] = {{-1, -1, 0.5f, colour, 0, 1}, {-1, 1, 0.5f, colour, 0, 0},
+                                   {1, -1, 0.5f, colour, 1, 1},  {1, 1, 0.5f, colour, 1, 0}};
+        device_->SetFVF(DX_V::PCT::kFVF);
+        UINT passes = 0;
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(DX_V::PCT));
+        effect->EndPass();
+        effect->End();
+    }
+    device_->EndScene();
+    device_->SetRenderTarget(0, saved.Get());
+
+    const PixelProbe probe = ProbeSurface(surface.Get());
+    EXPECT_TRUE(probe.Near(32, 32, Rgba{128, 128, 128, 128}, 2, true))
+        << "0.5 from the first quad in all four channels, kept over the second's 0.25";
+}
+
+}  // namespace

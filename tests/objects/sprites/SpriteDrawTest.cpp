@@ -293,3 +293,70 @@ TEST_F(SpriteDrawTest, ScreenRegionsBoundEverySpriteAndHitTestsMapThroughThePlac
 }
 
 }  // namespace
+namespace {
+
+// The texture coordinates of quad 0 as written: (u, v) of its four vertices.
+std::vector<std::pair<float, float>> QuadUV(const ParticleGeomArray& geometry)
+{
+    std::vector<std::pair<float, float>> uv;
+    void* data = nullptr;
+    if (!geometry.vertexBuffer || FAILED(geometry.vertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY))) return uv;
+    const auto* v = static_cast<const DX_V::PCT*>(data);
+    for (int k = 0; k < 4; ++k) uv.emplace_back(v[k].u, v[k].v);
+    geometry.vertexBuffer->Unlock();
+    return uv;
+}
+
+TEST_F(SpriteDrawTest, SheetFramesAndMirrorsSetTheQuadsTextureCoordinates)
+{
+    using UV = std::vector<std::pair<float, float>>;
+    struct Case {
+        bool sheet;
+        int vertical, horizontal;
+        UV uv;  // vertices P + H, P, P + W + H, P + W
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, 0, 0, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}, "the sprite's pairs"},
+        {false, 1, 0, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, "vertical mirror swaps v"},
+        {true, 0, 0, {{0, 1}, {0, 0}, {0.25f, 1}, {0.25f, 0}}, "first frame of a sheet of 4"},
+        {true, 0, 1, {{0.25f, 1}, {0.25f, 0}, {0, 1}, {0, 0}}, "mirrored: u from 0.25 to 0"},
+    };
+    for (const Case& c : cases) {
+        Play(Recipe(BlackTexel, {SpritePicture(kFirst, BandTexel, 256, 64)}), List(SpriteDoc(kFirst, [&](auto& s) {
+                 s.sheetFlag = c.sheet;
+                 s.frameCount = 4;
+                 s.verticalMirror.value = c.vertical;
+                 s.horizontalMirror.value = c.horizontal;
+             })));
+        const auto& geometry = dynamic_cast<DS_SpriteArrayObj&>(Object(0)).Geometry();
+        EXPECT_EQ(QuadUV(geometry), c.uv) << c.what;
+    }
+}
+
+TEST_F(SpriteDrawTest, ASheetRestartsItsIntervalWithTheSlide)
+{
+    Play(Recipe(BlackTexel, {SpritePicture(kFirst, BandTexel, 256, 64)}), List(SpriteDoc(kFirst, [](auto& s) {
+             s.sheetFlag = true;
+             s.frameCount = 4;
+             s.framesPerSecond = 2.0f;
+         })),
+         1.2);
+    const auto& geometry = dynamic_cast<DS_SpriteArrayObj&>(Object(0)).Geometry();
+    EXPECT_EQ(geometry.SheetFrame(), 2u) << "two steps in 1.2 s at 2 per second";
+    const double switched = geometry.SheetSwitchTime();
+    EXPECT_GT(switched, 1.0);
+
+    Object(0).Restart();  // the clock back to 0
+    EXPECT_EQ(Controller<TestSpriteController>(0).Clock(), 0.0);
+    double t = 0.0;
+    for (; t <= 0.25; t += 1.0 / 60.0) Object(0).Update(t);
+    EXPECT_EQ(geometry.SheetSwitchTime(), 0.0) << "a switch time beyond the clock goes back to 0";
+    EXPECT_EQ(geometry.SheetFrame(), 2u);
+    for (; t <= 0.49; t += 1.0 / 60.0) Object(0).Update(t);
+    EXPECT_EQ(geometry.SheetFrame(), 2u) << "no step within 0.5 s of the restart";
+    for (; t <= 0.56; t += 1.0 / 60.0) Object(0).Update(t);
+    EXPECT_EQ(geometry.SheetFrame(), 3u) << "the next step 0.5 s after it";
+}
+
+}  // namespace
