@@ -1,6 +1,8 @@
 // Sprite arrays on a real device, pixels read back: the picture is 256 x 256 and
 // covers the back buffer texel for texel, sprites are 64 pixels unless a case says
 // otherwise, centred at (128, 128).
+#include "common/NumericGuards.h"
+
 #include "SpriteSceneFixture.h"
 #include "TestSpriteControllers.h"
 
@@ -357,6 +359,33 @@ TEST_F(SpriteDrawTest, ASheetRestartsItsIntervalWithTheSlide)
     EXPECT_EQ(geometry.SheetFrame(), 2u) << "no step within 0.5 s of the restart";
     for (; t <= 0.56; t += 1.0 / 60.0) Object(0).Update(t);
     EXPECT_EQ(geometry.SheetFrame(), 3u) << "the next step 0.5 s after it";
+}
+
+}  // namespace
+namespace {
+
+TEST_F(SpriteDrawTest, AHostileCountIsCutToTheTwoLimitsAndKeptAsStored)
+{
+    Play(Recipe(BlackTexel, {SpritePicture(kFirst, WhiteTexel)}),
+         List(SpriteDoc(kFirst, [](auto& s) { s.spriteCount.value = 4294967295u; })), 0.05);
+    const auto& geometry = dynamic_cast<DS_SpriteArrayObj&>(Object(0)).Geometry();
+    EXPECT_EQ(geometry.Sprites().size(), size_t{kMaxLiveElements}) << "the live list stops at its limit";
+    EXPECT_EQ(geometry.QuadCount(), kMaxQuadsPerBuffer) << "one buffer holds the quad limit";
+    EXPECT_EQ(Controller<TestSpriteController>(0).spriteCount.value, 4294967295u) << "the stored count is kept";
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kWhite, 8)) << "the first sprites are drawn";
+}
+
+TEST_F(SpriteDrawTest, LegacyConversionNeverReplacesAStoredLinkWithAnEmptyOne)
+{
+    Play(Recipe(BlackTexel, {}), {});  // a current manager
+    TestSpriteController controller;
+    controller.firstImage.SetKey({L"", 42});  // the program's own picture 42
+    controller.legacySecondImage.SetName(L"C:\\old\\second.png");
+    controller.legacyDurations = {0.5f};
+    controller.ConvertLegacyImages();
+    EXPECT_EQ(controller.firstImage.Stamp(), 42) << "no legacy frames: the stored stamp stays";
+    EXPECT_EQ(controller.secondImage.GetPath(), L"C:\\old\\second.png") << "the second record still converts";
+    EXPECT_TRUE(controller.legacyDurations.empty());
 }
 
 }  // namespace
