@@ -209,6 +209,31 @@ void DS_2D_Light::DrawSpritesFX(const IndexedMesh& sprites, ID3DXEffect* effect)
     });
 }
 
+void DS_2D_Light::DrawSpriteArray(const SpriteArrayDraw& draw)
+{
+    if (!draw.sprites) return;
+    const IndexedMesh& sprites = *draw.sprites;
+    const uint32_t count = std::min(draw.count, DrawableTriangles(sprites) / 2);
+    if (count == 0 || (!draw.frame && !draw.secondImage) || !SetViewTransforms(&sprites.world)) return;
+    g_device->SetIndices(sprites.indexBuffer.Get());
+    SetStreamPCT(g_device, sprites);
+    const auto drawWith = [&](IDirect3DTexture9* texture, const FixedFunctionLook& look) {
+        if (!texture) return;
+        ApplyFixedFunctionLook(g_device, look);
+        g_device->SetTexture(0, texture);
+        g_device->DrawIndexedPrimitive(sprites.primitiveType, 0, 0, sprites.vertexCount, 0, count * 2);
+    };
+    FixedFunctionLook look = kModulatedSpriteLook;
+    const bool alphaBlended = draw.secondImage || draw.blendMode == 0;
+    look.destinationBlend = alphaBlended ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE;
+    drawWith(draw.frame, look);
+    look.colourOp = D3DTOP_SELECTARG1;
+    if (draw.blendMode == 1) look.destinationBlend = D3DBLEND_ONE;
+    drawWith(draw.secondImage, look);
+    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    g_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
 void DS_2D_Light::DrawColourQuad(const SimpleMesh* quad)
 {
     if (!quad || !quad->vertexBuffer || quad->primitiveCount == 0 || !g_device) return;

@@ -78,6 +78,18 @@ struct TargetSize {
 // popped at the front.
 extern std::vector<TargetSize> g_targetSizeStack;
 
+// [sprite arrays] --------------------------------------------------------------
+// One fixed-function sprite-array draw: the sprites' quads (6 indices each), the
+// current frame texture, the optional second image, the blend mode (0 alpha
+// blending, else additive) and how many sprites to draw. Textures are not referenced.
+struct SpriteArrayDraw {
+    const IndexedMesh* sprites = nullptr;
+    IDirect3DTexture9* frame = nullptr;
+    IDirect3DTexture9* secondImage = nullptr;
+    int32_t blendMode = 0;
+    uint32_t count = 0;
+};
+
 // [light] --------------------------------------------------------------------
 class DS_2D_Light : public DS_IOF_Item {
 public:
@@ -111,6 +123,12 @@ public:
     // no effect, alpha-blended fixed-function drawing with the caller's texture.
     virtual void DrawSpriteRange(const IndexedMesh& sprites, ID3DXEffect* effect, uint32_t first, uint32_t count);
     virtual void DrawSpritesFX(const IndexedMesh& sprites, ID3DXEffect* effect);
+    // The first `count` sprites (clamped to the quads the buffers hold), texture times
+    // vertex colour, blended: DESTBLEND INVSRCALPHA with a second image or blend mode
+    // 0, else ONE. Then, with a second image, the same sprites again with its colour
+    // and the texture-times-vertex alpha (additive for blend mode 1). Each of the two
+    // draws is skipped when its texture is null. Leaves blending off.
+    virtual void DrawSpriteArray(const SpriteArrayDraw& draw);
 
     // What effects sample as "Background": the picture, or while composing everything drawn so far.
     IDirect3DTexture9* GetSceneTexture() const { return sceneTexture_.Get(); }

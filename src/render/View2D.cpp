@@ -78,6 +78,33 @@ IDirect3DDevice9* g_device = nullptr;
 View2D* g_currentView = nullptr;
 PicturePlacement g_picturePlacement;
 
+PicturePlacement& GetPicturePlacementRecord() { return g_picturePlacement; }
+
+D3DXVECTOR3 ScreenToScene(float x, float y, float z)
+{
+    const PicturePlacement& placement = g_picturePlacement;
+    const float left = placement.fitQuad.v[1].x, top = placement.fitQuad.v[1].y;
+    const float right = placement.fitQuad.v[2].x, bottom = placement.fitQuad.v[2].y;
+    const ViewCamera identity;
+    const ViewCamera& camera = (g_currentView && g_currentView->camera) ? *g_currentView->camera : identity;
+    const float zoom = camera.zoom > 0.0f ? camera.zoom : 1.0f;
+    const auto w = static_cast<float>(placement.pictureWidth), h = static_cast<float>(placement.pictureHeight);
+    const float u = static_cast<float>((x - left) / SafeSide(right - left));
+    const float v = static_cast<float>((y - top) / SafeSide(bottom - top));
+    const float sceneX = w * u * (camera.inverseFillScale[0] / zoom) -
+                         (camera.fillTranslation[0] / zoom + camera.zoomOffset[1]);
+    const float sceneY = h * v * (camera.inverseFillScale[1] / zoom) -
+                         (camera.fillTranslation[1] / zoom + camera.zoomOffset[0]);
+    return {sceneX, sceneY, z};
+}
+
+bool RectangleHitTest(const MediaRectangle& rectangle, float x, float y)
+{
+    const D3DXVECTOR3 p = ScreenToScene(x * g_picturePlacement.scaleX, y * g_picturePlacement.scaleY, 0.0f);
+    return static_cast<float>(rectangle.left.value) <= p.x && p.x <= static_cast<float>(rectangle.right.value) &&
+           static_cast<float>(rectangle.top.value) <= p.y && p.y <= static_cast<float>(rectangle.bottom.value);
+}
+
 void PublishPicturePlacement(uint32_t pictureHeight, const ScreenQuad& quad, int32_t viewportWidth,
                              int32_t viewportHeight, uint32_t pictureWidth)
 {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "document/ScreenRegion.h"
+#include "params/MediaGeometry.h"
 #include "render/QuadHelpers.h"
 #include "render/ScreenQuad.h"
 
@@ -50,6 +51,20 @@ extern PicturePlacement g_picturePlacement;
 // Fills g_picturePlacement; the scales come from g_device's back buffer.
 void PublishPicturePlacement(uint32_t pictureHeight, const ScreenQuad& quad, int32_t viewportWidth,
                              int32_t viewportHeight, uint32_t pictureWidth);
+
+// The published placement record, for objects that read it through a call.
+PicturePlacement& GetPicturePlacementRecord();
+
+// A back-buffer point (x, y) in picture pixels through the picture's Fit rectangle and
+// the current view's camera (fill scale and translation, zoom and zoom offset); z is
+// kept. A zero side of the rectangle counts as 1 and a zoom of 0 or less as 1; without
+// a current view the camera's identity values apply.
+D3DXVECTOR3 ScreenToScene(float x, float y, float z);
+
+// Whether the window point (x, y) falls on `rectangle` (picture pixels, bounds
+// inclusive): the point is scaled to back-buffer pixels by the placement's factors,
+// then mapped by ScreenToScene. An empty or inverted rectangle hits nothing.
+bool RectangleHitTest(const MediaRectangle& rectangle, float x, float y);
 
 // The transforms that map screen points back into the picture and place 3D objects.
 class ViewCamera {

@@ -17,19 +17,7 @@ namespace {
 const Rgba kWhite{255, 255, 255};
 constexpr int kSide = 256;  // the back buffer, and the picture drawn texel for texel
 
-class EffectDrawTest : public EffectSceneFixture {
-protected:
-    // The show's device resources released, the device lost and reset, and restored.
-    bool LoseAndResetDevice()
-    {
-        Show().ReleaseDeviceResources();
-        scene_.manager->OnLostDevice();
-        if (!ResetDevice(kWidth, kHeight)) return false;  // a default-pool object outlived the losing step
-        scene_.manager->OnResetDevice();
-        Show().RestoreDeviceResources();
-        return true;
-    }
-};
+using EffectDrawTest = EffectSceneFixture;
 
 // An opaque rectangle in back-buffer pixels, drawn before the objects listed before it.
 std::unique_ptr<DS_ABObj_Constructor> Rectangle(uint32_t colour, float left, float right)
@@ -407,7 +395,7 @@ TEST_F(EffectDrawTest, AnEffectSlidePlaysOnAcrossADeviceReset)
                   }),
                   Rectangle(0xFF0000FF, 0, 64)));
     ASSERT_TRUE(ProbeBackBuffer().Near(160, 128, kBlue));
-    ASSERT_TRUE(LoseAndResetDevice());
+    ASSERT_TRUE(ResetDeviceWithScene()) << "a default-pool object outlived the losing step";
     Frame(2.0);
     EXPECT_TRUE(ProbeBackBuffer().Near(160, 128, kBlue));
 }
@@ -427,13 +415,13 @@ TEST_F(EffectDrawTest, PatternAndWaterSlidesPlayOnAcrossADeviceReset)
              e.mode.value = 1;
          })));
     ASSERT_TRUE(ProbeBackBuffer().Near(160, 128, Rgba{255, 0, 255}));
-    ASSERT_TRUE(LoseAndResetDevice());
+    ASSERT_TRUE(ResetDeviceWithScene()) << "a default-pool object outlived the losing step";
     Frame(2.0);
     EXPECT_TRUE(ProbeBackBuffer().Near(160, 128, Rgba{255, 0, 255}));
 
     Play(recipe, List(MakeEffect<DS_WaterFX>([](auto& e) { e.mode.value = 1; })));
     ASSERT_GT(DifferingPixels(ProbeBackBuffer(), Colours(plain)), 0);
-    ASSERT_TRUE(LoseAndResetDevice());
+    ASSERT_TRUE(ResetDeviceWithScene()) << "a default-pool object outlived the losing step";
     Frame(2.0);
     EXPECT_GT(DifferingPixels(ProbeBackBuffer(), Colours(plain)), 0);
 }

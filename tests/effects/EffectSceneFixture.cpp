@@ -97,6 +97,16 @@ void EffectSceneFixture::Play(const EffectSlideRecipe& recipe, ObjectList object
     for (double t = 0.0; t <= seconds + 1e-9; t += kFrameStep) Frame(t);
 }
 
+bool EffectSceneFixture::ResetDeviceWithScene()
+{
+    Show().ReleaseDeviceResources();
+    scene_.manager->OnLostDevice();
+    if (!ResetDevice(kWidth, kHeight)) return false;
+    scene_.manager->OnResetDevice();
+    Show().RestoreDeviceResources();
+    return true;
+}
+
 DS_ABObj& EffectSceneFixture::Object(size_t index) { return *Show().Slides()[0]->Objects().at(index); }
 
 std::vector<float> EffectSceneFixture::Floats(ID3DXEffect* effect, const char* name, UINT count)

@@ -86,6 +86,10 @@ protected:
     // texel for texel) and plays frames at 60 per second up to `seconds`.
     void Play(const EffectSlideRecipe& recipe, ObjectList objects, double seconds = 0.0);
 
+    // A device reset as the host runs it: the show and the manager release their
+    // default-pool objects, the device resets, and both restore. False when the
+    // reset fails (a default-pool object outlived the losing step).
+    bool ResetDeviceWithScene();
     // The run-time objects of the slide, in list order.
     DS_ABObj& Object(size_t index);
     DS_BrushObj& Brush(size_t index) { return dynamic_cast<DS_BrushObj&>(Object(index)); }

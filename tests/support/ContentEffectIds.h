@@ -19,6 +19,7 @@ enum EffectLinkId : int32_t {
     kWavesLink = 77,
     kPatternLink = 78,
     kUnderwaterLink = 88,
+    kSpriteGlowLink = 97,
     kWaterLink = 90,
     kMoveLink = 91,
     kExpandLink = 102,
@@ -29,6 +30,6 @@ enum EffectLinkId : int32_t {
 };
 constexpr int32_t kFirstPlainEffectId = 3000;
 inline const std::vector<int32_t> kAllContentEffects{
-    kCopyLink,   kLightLink,      kWavesLink,    kPatternLink, kUnderwaterLink,  kWaterLink,
-    kMoveLink,   kExpandLink,     kRadialWaveLink, kRotationLink, kBendLink,   kPerspectiveLink,
+    kCopyLink,  kLightLink,  kWavesLink,      kPatternLink,  kUnderwaterLink, kSpriteGlowLink, kWaterLink,
+    kMoveLink,  kExpandLink, kRadialWaveLink, kRotationLink, kBendLink,       kPerspectiveLink,
 };

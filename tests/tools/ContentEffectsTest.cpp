@@ -20,6 +20,7 @@ struct Interface {
     std::vector<const char*> techniques;                         // in file order
     std::vector<std::tuple<const char*, Kind, UINT>> parameters; // name, kind, columns
     std::set<std::string> blending;                              // techniques that blend over the target
+    std::set<std::string> maximum = {};                          // of those, the ones blending by MAX
 };
 
 const std::vector<std::tuple<const char*, Kind, UINT>> kCommon{
@@ -72,6 +73,11 @@ const Interface kInterfaces[] = {
      With({{"amplitude", kFloat, 1}, {"p_amplitude", kFloat, 1}, {"Ln", kVector, 3}, {"Lt", kVector, 3},
            {"t", kVector, 2}, {"n", kVector, 2}, {"Center", kVector, 2}}),
      {"Main"}},
+    {kSpriteGlowLink,
+     {"Blend_Max", "Blend_Screen", "Blend_Normal", "Common"},
+     {{"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}, {"BlendColor", kVector, 4}},
+     {"Blend_Max", "Common"},
+     {"Blend_Max"}},
 };
 
 class ContentEffects : public EffectFixture {
@@ -160,7 +166,7 @@ TEST_F(ContentEffects, EveryPassHasTheDefaultStatesAndEveryShaderAConstantTable)
             EXPECT_EQ(z, DWORD(D3DZB_FALSE));
             EXPECT_EQ(blend, DWORD(expected.blending.count(technique) ? TRUE : FALSE));
             if (blend) {
-                EXPECT_EQ(op, DWORD(D3DBLENDOP_ADD));
+                EXPECT_EQ(op, DWORD(expected.maximum.count(technique) ? D3DBLENDOP_MAX : D3DBLENDOP_ADD));
             }
             EXPECT_EQ(index, 0u);
             EXPECT_EQ(flags, DWORD(D3DTTFF_DISABLE));
@@ -363,6 +369,36 @@ TEST_F(ContentEffects, ColourDodgeOfWhiteOnBlackIsFinite)
         EXPECT_NEAR(rgba[size_t(c)], 0.0f, 1e-4f) << "channel " << c;
     }
     EXPECT_NEAR(rgba[3], 1.0f, 1e-4f);
+}
+
+// The glow's halo over the scene (0.5, 0.25, 0.125): the glow colour at weight
+// w = saturate(Texture2.r x BlendColor.a), opaque; a null glow target leaves the scene.
+TEST_F(ContentEffects, SpriteGlowLaysItsColourOverTheSceneByTheHalo)
+{
+    auto effect = LoadPacked(kSpriteGlowLink);
+    auto base = Solid(0xFF804020);
+    effect->SetTexture("Texture1", base.Get());
+    struct Row {
+        const char* technique;
+        std::array<float, 4> colour;
+        D3DCOLOR halo;  // 0: a null glow target
+        Rgba expected;
+    };
+    const Row rows[] = {
+        {"Blend_Normal", {1, 0, 0, 1}, 0, {128, 64, 32}},           // null sampler: the scene unchanged
+        {"Blend_Screen", {1, 1, 1, 1}, 0, {128, 64, 32}},
+        {"Blend_Normal", {1, 0, 0, 1}, 0xFFFFFFFF, {255, 0, 0}},    // full halo: the colour
+        {"Blend_Normal", {1, 0, 0, 0.5f}, 0xFFFFFFFF, {192, 32, 16}},
+        {"Blend_Normal", {1, 0, 0, 1}, 0xFF808080, {192, 32, 16}},  // half halo
+        {"Blend_Screen", {0.5f, 0.5f, 0.5f, 1}, 0xFFFFFFFF, {191, 159, 143}},
+    };
+    for (const Row& r : rows) {
+        const auto halo = BindSolid(effect.Get(), "Texture2", r.halo);
+        SetFloats(effect.Get(), "BlendColor", {r.colour[0], r.colour[1], r.colour[2], r.colour[3]});
+        Draw(effect.Get(), r.technique, 0xFF00FF00);
+        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3))
+            << r.technique << " weight " << r.colour[3] << " halo " << std::hex << r.halo;
+    }
 }
 
 }  // namespace
