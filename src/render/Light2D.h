@@ -104,7 +104,8 @@ public:
     virtual void PopTargetSize();
 
     // Effect draws: one draw per pass between Begin(0) and End. The effect may be null
-    // (nothing is drawn).
+    // (nothing is drawn). Every draw here, and the quad draws below, serves at most the
+    // primitives its buffers hold, whatever the mesh's counts claim.
     virtual void DrawMeshIndexedFX(const IndexedMesh& mesh, ID3DXEffect* effect);
     virtual void DrawMeshFX(const SimpleMesh& mesh, ID3DXEffect* effect);
     // Sprites first .. first + count - 1 of a sprite batch (6 indices per sprite); with
