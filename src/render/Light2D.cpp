@@ -313,7 +313,6 @@ void DS_2D_Light::RestoreDeviceResources()
     g_device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
     g_device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     g_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    if (g_docResManager) g_docResManager->OnResetDevice();
     const D3DSURFACE_DESC back = GetBackBufferDesc(g_device);
     composition_.Create(g_device, back.Width, back.Height);
 }

@@ -122,9 +122,11 @@ public:
     // Once per slide when the scene loads: picture quad, picture, default camera frame,
     // the view's border bands.
     virtual void CreateDeviceResources();
-    // At every start of the slide: states, the manager's reset step, composition pair.
+    // At every start of the slide: states and the composition pair (the manager's
+    // targets are the host's to re-create, in its ready step after a reset).
     virtual void RestoreDeviceResources();
-    // Before a device reset: the default-pool objects (composition pair, scene texture).
+    // Before a device reset, and when the slide stops being shown: the default-pool
+    // objects (composition pair, scene texture).
     virtual void ReleaseDeviceResources();
     // The post pass: the border bands (unless `keepTarget`).
     virtual void RenderPost(bool keepTarget);
