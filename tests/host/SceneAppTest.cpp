@@ -10,11 +10,14 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
+#include "slides/SlideShow.h"
 #include "support/DeviceFixture.h"
 #include "support/SceneRenderRun.h"
+#include "stream/ModuleResources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <cstdio>
@@ -46,6 +49,7 @@ public:
     }
     HRESULT DrawUnit() override
     {
+        if (shiftTime) appTime += shiftTime(frame + 1);
         const HRESULT result = CSceneScreensaver::DrawUnit();
         ++frame;
         if (probeFrames.count(frame) && currentDevice) {
@@ -61,6 +65,8 @@ public:
     std::map<int, bool> probeFrames;
     std::map<int, PixelProbe> probes;
     std::function<void(int)> onFrame;
+    // Seconds added to the clock's reading on a frame (1-based), to reach a later slide.
+    std::function<double(int)> shiftTime;
 };
 
 template <class T>
@@ -193,6 +199,41 @@ TEST(SceneApp, AMissingDocumentShowsMessage2108)
     EXPECT_EQ(app.frame, 2) << "the splash, then the failed load; nothing is drawn after it";
 }
 
+// The shipped 32-bit saver (built beside the tests' build by scripts/test where this
+// machine runs only 64-bit programs) carries the demo scene and its packed effects as
+// its own "DDS" 107, read here as a data-only module.
+using ShippedSaver = DeviceFixture;
+
+std::wstring ShippedSaverPath()
+{
+    if (sizeof(void*) == 4) return ProgramFolder() + L"Lumenforge.scr";  // this build is the shipped one
+    std::wstring path = L"Z:" LUMEN_SOURCE_DIR L"/build-i686/bin/Lumenforge.scr";
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+TEST_F(ShippedSaver, CarriesTheDemoSceneAndItsPackedEffects)
+{
+    const std::wstring path = ShippedSaverPath();
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetEnvironmentVariableW(L"CI", nullptr, 0) != 0) FAIL() << "no shipped saver at " << testing::PrintToString(path);
+        GTEST_SKIP() << "the 32-bit saver is not built (scripts/test builds it)";
+    }
+    HMODULE saver = LoadDataModule(path);
+    ASSERT_NE(saver, nullptr);
+    g_device = device_.Get();
+    LoadedScene scene = LoadSceneDocument(saver);
+    ASSERT_EQ(scene.result, S_OK);
+    g_docResManager = scene.manager.get();
+    scene.show->InitSlides();
+    ExpectEffectSlides(*scene.show, *scene.manager);
+    scene.show.reset();
+    g_docResManager = nullptr;
+    scene.manager.reset();
+    g_device = nullptr;
+}
+
 TEST(SceneApp, AResetMidShowKeepsItGoingAndStopsTheMusic)
 {
     SceneApp app;
@@ -210,6 +251,36 @@ TEST(SceneApp, AResetMidShowKeepsItGoingAndStopsTheMusic)
     const int cx = static_cast<int>(app.backBufferDesc.Width / 2);
     EXPECT_TRUE(app.probes.at(20).Near(cx, static_cast<int>(app.backBufferDesc.Height) - 4, {0x1e, 0x16, 0x26}, 16))
         << "the slide is still drawn after the reset";
+}
+
+// The host's own losing and ready steps around a reset, on an effect slide: the
+// reflection is drawn the same before and after.
+TEST(SceneApp, AResetOnAnEffectSlideKeepsItsEffect)
+{
+    SceneApp app;
+    ASSERT_TRUE(app.Start());
+    // Each jump ends the slide shown (8, 10 and 11 s long), so frame 7 starts the first
+    // effect slide (the lake reflection) and frame 8 on shows it past its fade-in.
+    app.shiftTime = [](int frame) { return frame < 5 ? 0.0 : 12.0 * std::min(frame - 4, 3) + (frame >= 8 ? 1.5 : 0.0); };
+    app.probeFrames = {{9, true}, {20, true}};
+    std::vector<size_t> shownSlides;
+    app.onFrame = [&](int frame) {
+        if (DS_SlideShow_Light* show = app.currentScene ? app.currentScene->Scene() : nullptr)
+            if (frame >= 9) shownSlides.push_back(show->CurrentIndex());
+        if (frame == 10) app.RequestDeviceReset();
+        if (frame == 20) PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(app.DoSaver(), S_OK);
+    EXPECT_EQ(app.errorMode, 0) << "the effect slide let the reset succeed";
+    ASSERT_EQ(shownSlides.size(), 12u);
+    for (size_t index : shownSlides) EXPECT_EQ(index, kDemoPictureSlides) << "the reflection slide throughout";
+    ASSERT_EQ(app.probes.count(9), 1u);
+    ASSERT_EQ(app.probes.count(20), 1u);
+    const int w = static_cast<int>(app.backBufferDesc.Width), h = static_cast<int>(app.backBufferDesc.Height);
+    for (const auto& [fx, fy] : {std::pair{0.5, 0.3}, {0.3, 0.8}, {0.5, 0.85}, {0.7, 0.9}}) {
+        const int x = static_cast<int>(fx * w), y = static_cast<int>(fy * h);
+        EXPECT_TRUE(app.probes.at(20).Near(x, y, app.probes.at(9).At(x, y), 6)) << "at " << x << ", " << y;
+    }
 }
 
 }  // namespace
@@ -251,6 +322,7 @@ TEST(DISABLED_SceneAppBenchmark, TestWindowAgainstSceneRender)
     std::wstring folder = ProgramFolder();
     folder.pop_back();  // the captured output lands beside the program
     const RunResult run = RunSceneRender(folder, L"--size 600x400 --seconds 20");
+    EXPECT_EQ(run.status, 0u) << run.err;
     std::printf("scene-render 600x400: %s\n", run.out.c_str());
 }
 
