@@ -9,6 +9,7 @@
 #include "slides/SlideTestSupport.h"
 
 #include "audio/Mp3Sound.h"
+#include "audio/SoundObject.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,9 +69,10 @@ std::unique_ptr<DS_MP3_Constructor> Mp3Object(const uint8_t* data, size_t size)
 
 // One variant of the document, loaded and initialised by the player's own loader.
 struct SlideVariant {
-    explicit SlideVariant(const char* variantName) : name(variantName) {}
+    SlideVariant(const char* variantName, bool playsSound) : name(variantName), plays(playsSound) {}
 
     const char* name;
+    bool plays;  // its MP3 object's graph runs while it is measured
     LoadedScene scene;
     VariantTimes times;
     std::vector<double> updates;  // ms of each measured frame's SlideShow::Update
@@ -82,6 +84,13 @@ struct SlideVariant {
     {
         for (const auto& object : scene.show->Slides()[0]->Objects()) object->SetEnabled(enabled);
     }
+    // The graph of the slide's MP3 object, null without one.
+    MediaGraph* Mp3Graph() const
+    {
+        const auto& objects = scene.show->Slides()[0]->Objects();
+        if (objects.empty()) return nullptr;
+        return &static_cast<DS_MP3_Constructor&>(static_cast<DS_Sound&>(*objects[0]).Sound()).Graph();
+    }
     // The show first, with its own manager current.
     void Unload()
     {
@@ -91,6 +100,18 @@ struct SlideVariant {
         scene.manager.reset();
     }
 };
+
+// Whether the graph runs on some frame of the next second (updates go on from frame
+// `frame`, so a clip that just reached its end restarts).
+bool RunsWithinASecond(DS_SlideShow_Light& show, MediaGraph& graph, int frame)
+{
+    for (int i = 0; i < 20; ++i) {
+        PumpMessages();
+        show.Update((frame + 3 * i) / 60.0);
+        if (!graph.IsStopped(50)) return true;
+    }
+    return false;
+}
 
 TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
 {
@@ -108,8 +129,8 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
     };
     const std::vector<uint8_t> documents[] = {WriteDocument({recipe}), withObject(clip.data, clip.size),
                                               withObject(junk.data(), junk.size())};
-    SlideVariant variants[] = {SlideVariant("no sound object"), SlideVariant("MP3 object (playing)"),
-                               SlideVariant("MP3 object (cannot build)")};
+    SlideVariant variants[] = {SlideVariant("no sound object", false), SlideVariant("MP3 object (playing)", true),
+                               SlideVariant("MP3 object (cannot build)", false)};
     for (size_t v = 0; v < std::size(variants); ++v) {
         const double start = NowMs();
         variants[v].scene = LoadSceneDocument(documents[v].data(), documents[v].size());
@@ -137,6 +158,9 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
                 device_->EndScene();
             },
             variant.index, frames, kSlowFrameMs);
+        if (MediaGraph* graph = variant.Mp3Graph())
+            EXPECT_EQ(RunsWithinASecond(show, *graph, frames), variant.plays)
+                << variant.name << (variant.plays ? " is silent" : " plays");
         variant.SetSoundsEnabled(false);
         if (record) variant.times.Add(times);
     };
