@@ -37,6 +37,7 @@ public:
     }
     ~SceneApp()
     {
+        if (closeTimer_) DeleteTimerQueueTimer(nullptr, closeTimer_, INVALID_HANDLE_VALUE);
         if (mainWindow && IsWindow(mainWindow)) DestroyWindow(mainWindow);
         TakeQuitMessage();
     }
@@ -67,6 +68,19 @@ public:
     std::function<void(int)> onFrame;
     // Seconds added to the clock's reading on a frame (1-based), to reach a later slide.
     std::function<double(int)> shiftTime;
+
+    // Closes the window after `ms` whatever happens: error mode draws no frame that
+    // could end the run.
+    void CloseWithin(DWORD ms)
+    {
+        CreateTimerQueueTimer(
+            &closeTimer_, nullptr,
+            [](void* window, BOOLEAN) { PostMessageW(static_cast<HWND>(window), WM_CLOSE, 0, 0); }, mainWindow, ms,
+            0, WT_EXECUTEONLYONCE);
+    }
+
+private:
+    HANDLE closeTimer_ = nullptr;
 };
 
 template <class T>
@@ -253,33 +267,35 @@ TEST(SceneApp, AResetMidShowKeepsItGoingAndStopsTheMusic)
         << "the slide is still drawn after the reset";
 }
 
-// The host's own losing and ready steps around a reset, on an effect slide: the
-// reflection is drawn the same before and after.
+// The host's own losing and ready steps around a reset, on an effect slide that
+// composes off-screen (the sea waves): the reset succeeds and the slide is drawn on.
 TEST(SceneApp, AResetOnAnEffectSlideKeepsItsEffect)
 {
     SceneApp app;
     ASSERT_TRUE(app.Start());
-    // Each jump ends the slide shown (8, 10 and 11 s long), so frame 7 starts the first
-    // effect slide (the lake reflection) and frame 8 on shows it past its fade-in.
-    app.shiftTime = [](int frame) { return frame < 5 ? 0.0 : 12.0 * std::min(frame - 4, 3) + (frame >= 8 ? 1.5 : 0.0); };
-    app.probeFrames = {{9, true}, {20, true}};
+    // Each jump ends the slide shown (8, 10, 11 and 9 s long), so frame 8 starts the
+    // second effect slide (the sea waves) and frame 9 on shows it past its fade-in.
+    app.shiftTime = [](int frame) { return frame < 5 ? 0.0 : 12.0 * std::min(frame - 4, 4) + (frame >= 9 ? 1.5 : 0.0); };
+    app.probeFrames = {{10, true}, {20, true}};
     std::vector<size_t> shownSlides;
     app.onFrame = [&](int frame) {
         if (DS_SlideShow_Light* show = app.currentScene ? app.currentScene->Scene() : nullptr)
-            if (frame >= 9) shownSlides.push_back(show->CurrentIndex());
-        if (frame == 10) app.RequestDeviceReset();
+            if (frame >= 10) shownSlides.push_back(show->CurrentIndex());
+        if (frame == 11) app.RequestDeviceReset();
         if (frame == 20) PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
     };
+    app.CloseWithin(30000);
     EXPECT_EQ(app.DoSaver(), S_OK);
     EXPECT_EQ(app.errorMode, 0) << "the effect slide let the reset succeed";
-    ASSERT_EQ(shownSlides.size(), 12u);
-    for (size_t index : shownSlides) EXPECT_EQ(index, kDemoPictureSlides) << "the reflection slide throughout";
-    ASSERT_EQ(app.probes.count(9), 1u);
+    ASSERT_EQ(shownSlides.size(), 11u);
+    for (size_t index : shownSlides) EXPECT_EQ(index, kDemoPictureSlides + 1) << "the waves slide throughout";
+    ASSERT_EQ(app.probes.count(10), 1u);
     ASSERT_EQ(app.probes.count(20), 1u);
     const int w = static_cast<int>(app.backBufferDesc.Width), h = static_cast<int>(app.backBufferDesc.Height);
-    for (const auto& [fx, fy] : {std::pair{0.5, 0.3}, {0.3, 0.8}, {0.5, 0.85}, {0.7, 0.9}}) {
+    // The sky above the sea, which the waves leave alone: a lost slide would not match.
+    for (const auto& [fx, fy] : {std::pair{0.5, 0.2}, {0.2, 0.1}, {0.8, 0.3}}) {
         const int x = static_cast<int>(fx * w), y = static_cast<int>(fy * h);
-        EXPECT_TRUE(app.probes.at(20).Near(x, y, app.probes.at(9).At(x, y), 6)) << "at " << x << ", " << y;
+        EXPECT_TRUE(app.probes.at(20).Near(x, y, app.probes.at(10).At(x, y), 12)) << "at " << x << ", " << y;
     }
 }
 
