@@ -1,5 +1,7 @@
 #include "audio/MediaGraph.h"
 
+#include "stream/LocalPath.h"
+
 #include <vector>
 
 namespace {
@@ -59,7 +61,7 @@ void MediaGraph::RemoveAllFilters()
 
 bool MediaGraph::SetSource(const std::wstring& path)
 {
-    if (!builder_) return false;
+    if (!builder_ || !IsLocalPlainPath(path)) return false;
     RemoveAllFilters();
     return SUCCEEDED(builder_->AddSourceFilter(path.c_str(), path.c_str(), source_.Receive())) && source_;
 }
@@ -87,7 +89,7 @@ bool MediaGraph::Rebuild()
 
 bool MediaGraph::RenderFile(const std::wstring& path)
 {
-    if (!builder_) return false;
+    if (!builder_ || !IsLocalPlainPath(path)) return false;
     RemoveAllFilters();
     if (FAILED(builder_->RenderFile(path.c_str(), nullptr))) return false;
     LONGLONG duration = 0;

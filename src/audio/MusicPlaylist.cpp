@@ -1,6 +1,7 @@
 #include "audio/MusicPlaylist.h"
 
 #include "audio/MusicPlayer.h"
+#include "stream/LocalPath.h"
 
 #include <evcode.h>
 
@@ -26,8 +27,15 @@ void MusicPlaylist::Advance(long eventCode, const MusicTrackList& tracks, const 
 
 void MusicPlaylist::StartTrack(const MusicTrackList& tracks, const SoundLevelsReader& readLevels)
 {
-    PlayMusicFile(tracks.TrackPath(position_));
-    if (readLevels) g_musicLevels = readLevels();
-    ApplyMusicVolume(g_musicLevels.mute);
-    ++position_;
+    const size_t count = tracks.TrackCount();
+    for (size_t tried = 0; tried < count; ++tried, ++position_) {
+        if (position_ >= count) position_ = 0;
+        const std::wstring path = tracks.TrackPath(position_);
+        if (!IsLocalPlainPath(path)) continue;
+        PlayMusicFile(path);
+        if (readLevels) g_musicLevels = readLevels();
+        ApplyMusicVolume(g_musicLevels.mute);
+        ++position_;
+        return;
+    }
 }

@@ -1,7 +1,9 @@
 // MusicPlaylist: the position in the scene's music files and what happens at the end of
 // a track. The files play in document order and the list repeats forever; a list of one
 // file rewinds it instead of starting it again. The application's render-unit record
-// holds one and forwards the graph's events to Advance.
+// holds one and forwards the graph's events to Advance. A track whose path a document
+// may not name (IsLocalPlainPath: a URL, UNC or device path) is passed over; a list
+// of nothing else stays silent.
 #pragma once
 
 #include "audio/SoundLevels.h"
@@ -37,7 +39,9 @@ public:
     size_t Position() const { return position_; }
 
 private:
-    // PlayMusicFile, the settings read into g_musicLevels, ApplyMusicVolume, one forward.
+    // From the position on (once round the list), the first track that may be opened:
+    // PlayMusicFile, the settings read into g_musicLevels, ApplyMusicVolume, and the
+    // position just past it.
     void StartTrack(const MusicTrackList& tracks, const SoundLevelsReader& readLevels);
 
     size_t position_ = 0;

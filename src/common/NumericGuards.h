@@ -13,9 +13,10 @@
 #include <type_traits>
 
 // [limits] ------------------------------------------------------------------
-// One vertex buffer or batch draws at most this many quads (65,536 vertices, all
-// that 16-bit indices reach).
-inline constexpr uint32_t kMaxQuadsPerBuffer = 16384;
+// Vertices a 16-bit index reaches: the most one indexed buffer or grid may hold.
+inline constexpr uint32_t kMaxIndexedVertices = 65536;
+// One vertex buffer or batch draws at most this many quads (all that 16-bit indices reach).
+inline constexpr uint32_t kMaxQuadsPerBuffer = kMaxIndexedVertices / 4;
 // Live lists of sprites, particles, trails and points stop growing here; far above
 // anything a real document uses, it only cuts hostile counts.
 inline constexpr uint32_t kMaxLiveElements = 262144;
@@ -125,7 +126,8 @@ T SafeMod(T value, T count)
     return value % count;
 }
 
-// A picture, frame, viewport or strip side as a divisor: 0 (or less, or not finite) counts as 1.
+// A picture, frame, viewport or strip side, or an object's depth, as a divisor: 0 (or
+// less, or not finite) counts as 1.
 inline double SafeSide(double side)
 {
     return (side > 0.0 && std::isfinite(side)) ? side : 1.0;

@@ -18,6 +18,7 @@
 
 #include "common/ComHolder.h"
 #include "host/CommandLine.h"
+#include "host/SaverClock.h"
 #include "host/SaverRecords.h"
 
 #include <windows.h>
@@ -175,8 +176,9 @@ public:
     uint32_t minStencilBits = 0;
     D3DSWAPEFFECT fullscreenSwapEffect = D3DSWAPEFFECT_DISCARD;
     D3DSWAPEFFECT windowedSwapEffect = D3DSWAPEFFECT_COPY;
-    float appTime = 0.0f;
-    float frameTime = 0.0f;
+    // The clock's reading at this frame and its step since the last one (SaverClock).
+    double appTime = 0.0;
+    double frameTime = 0.0;
     float framesPerSecond = 0.0f;
     wchar_t deviceStatsText[90] = {};
     wchar_t frameStatsText[40] = {};
@@ -209,8 +211,6 @@ private:
     void CheckPasswordThenEnd();
     void ReleaseUnitDevices();
     void RecreateUnitDevices();
-    void StartTimer();
-    float TimerSeconds() const;
 
     int32_t DisplayedMonitor(HWND dialog) const;
     AdapterRecord* DisplayedAdapter(HWND dialog) const;
@@ -222,12 +222,8 @@ private:
     void TakeChosenMode(HWND dialog);
     INT_PTR HandleDisplaySettingsCommand(HWND dialog, WORD id, WORD code);
 
-    // Application timer: the performance counter's frequency (0: timeGetTime is used)
-    // and the start; the appTime of the previous frame.
-    LARGE_INTEGER timerFrequency_ = {};
-    LARGE_INTEGER timerStart_ = {};
-    DWORD timerStartTick_ = 0;
-    float lastFrameTime_ = 0.0f;
+    // Application clock, started when the loop starts.
+    SaverClock clock_;
     // Set by RequestDeviceReset until the next frame.
     bool resetRequested_ = false;
     // The ending ran: interruption may come again before WM_QUIT is taken.
@@ -241,7 +237,7 @@ private:
     int32_t reverseOrderBackup_ = 0;
     // Frame statistics: frames since the last update and the appTime of that update.
     uint32_t statsFrames_ = 0;
-    float statsLastTime_ = 0.0f;
+    double statsLastTime_ = 0.0;
 };
 
 // The one framework object (set by its constructor).

@@ -173,9 +173,9 @@ void CD3DScreensaver::PaintErrorBox(HWND window, HDC dc)
 void CD3DScreensaver::BuildFrameStatsText()
 {
     ++statsFrames_;
-    const float elapsed = appTime - statsLastTime_;
+    const double elapsed = appTime - statsLastTime_;
     if (!(elapsed > kStatsIntervalSeconds)) return;
-    framesPerSecond = static_cast<float>(statsFrames_) / elapsed;
+    framesPerSecond = static_cast<float>(statsFrames_ / elapsed);
     statsFrames_ = 0;
     statsLastTime_ = appTime;
     for (uint32_t i = 0; i < unitCount && i < kMaxRenderUnits; ++i) {

@@ -5,7 +5,7 @@
 // The music graph's notification (kMusicGraphMessage) hands one event per message
 // to the application.
 //
-// Index: [timer] [loop] [frame] [window procedure] [ending]
+// Index: [loop] [frame] [window procedure] [ending]
 #include "host/Saver.h"
 
 #include "audio/MusicPlayer.h"
@@ -13,8 +13,6 @@
 #include "host/ErrorCodes.h"
 #include "host/Settings.h"
 #include "host/TraceLog.h"
-
-#include <mmsystem.h>
 
 #include <string>
 #include <windowsx.h>
@@ -30,25 +28,6 @@ int s_lastMouseX = -1;
 int s_lastMouseY = -1;
 
 }  // namespace
-
-// [timer] -------------------------------------------------------------------
-// Seconds since the loop started: the performance counter, or timeGetTime without one.
-void CD3DScreensaver::StartTimer()
-{
-    if (!QueryPerformanceFrequency(&timerFrequency_) || timerFrequency_.QuadPart <= 0) timerFrequency_.QuadPart = 0;
-    if (timerFrequency_.QuadPart) QueryPerformanceCounter(&timerStart_);
-    timerStartTick_ = timeGetTime();
-    lastFrameTime_ = 0.0f;
-}
-
-float CD3DScreensaver::TimerSeconds() const
-{
-    if (!timerFrequency_.QuadPart) return static_cast<float>(timeGetTime() - timerStartTick_) * 0.001f;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return static_cast<float>(static_cast<double>(now.QuadPart - timerStart_.QuadPart) /
-                              static_cast<double>(timerFrequency_.QuadPart));
-}
 
 // [loop] --------------------------------------------------------------------
 HRESULT CD3DScreensaver::DoSaver()
@@ -70,7 +49,7 @@ HRESULT CD3DScreensaver::DoSaver()
         return S_OK;
     }
     if (mode == kModeFullScreen && win9x) LoadPasswordModule();
-    StartTimer();
+    clock_.Start();
     if (!errorMode) {
         // Its failure is returned, and Run shows it once.
         const HRESULT started = OnSaverStart();
@@ -120,9 +99,9 @@ void CD3DScreensaver::LoadPasswordModule()
 // neither draws nor presents.
 void CD3DScreensaver::Render3DEnvironment()
 {
-    appTime = TimerSeconds();
-    frameTime = appTime - lastFrameTime_;
-    lastFrameTime_ = appTime;
+    clock_.Advance();
+    appTime = clock_.Seconds();
+    frameTime = clock_.Step();
     AdvanceFrame();
     BuildFrameStatsText();
     const bool forceReset = resetRequested_;

@@ -1,5 +1,6 @@
 #include "render/Light2D.h"
 
+#include "common/NumericGuards.h"
 #include "document/ClassRegistry.h"
 #include "document/SceneObject.h"
 #include "render/BufferLock.h"
@@ -158,6 +159,31 @@ uint32_t DrawableTriangles(const IndexedMesh& mesh)
     return std::min<uint32_t>(mesh.triangleCount, desc.Size / sizeof(uint16_t) / 3);
 }
 
+// Primitives of `type` that `vertices` vertices make.
+uint32_t PrimitivesOfVertices(D3DPRIMITIVETYPE type, uint32_t vertices)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: return vertices;
+    case D3DPT_LINELIST: return vertices / 2;
+    case D3DPT_LINESTRIP: return vertices > 0 ? vertices - 1 : 0;
+    case D3DPT_TRIANGLELIST: return vertices / 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return vertices > 1 ? vertices - 2 : 0;
+    default: return 0;
+    }
+}
+
+// Primitives the vertex buffer of `mesh`, read as V records, can serve, whatever the
+// mesh claims.
+template <class V>
+uint32_t DrawablePrimitives(const SimpleMesh& mesh)
+{
+    if (!mesh.vertexBuffer) return 0;
+    D3DVERTEXBUFFER_DESC desc{};
+    if (FAILED(mesh.vertexBuffer->GetDesc(&desc))) return 0;
+    return std::min<uint32_t>(mesh.primitiveCount, PrimitivesOfVertices(mesh.primitiveType, desc.Size / sizeof(V)));
+}
+
 }  // namespace
 
 void DS_2D_Light::DrawMeshIndexedFX(const IndexedMesh& mesh, ID3DXEffect* effect)
@@ -173,9 +199,10 @@ void DS_2D_Light::DrawMeshIndexedFX(const IndexedMesh& mesh, ID3DXEffect* effect
 
 void DS_2D_Light::DrawMeshFX(const SimpleMesh& mesh, ID3DXEffect* effect)
 {
-    if (!effect || !mesh.vertexBuffer || mesh.primitiveCount == 0 || !SetViewTransforms(&mesh.world)) return;
+    const uint32_t primitives = DrawablePrimitives<DX_V::PT>(mesh);
+    if (!effect || primitives == 0 || !SetViewTransforms(&mesh.world)) return;
     SetStreamPT(g_device, mesh);
-    RunPasses(effect, [&] { g_device->DrawPrimitive(mesh.primitiveType, 0, mesh.primitiveCount); });
+    RunPasses(effect, [&] { g_device->DrawPrimitive(mesh.primitiveType, 0, primitives); });
 }
 
 void DS_2D_Light::DrawSpriteRange(const IndexedMesh& sprites, ID3DXEffect* effect, uint32_t first, uint32_t count)
@@ -236,21 +263,23 @@ void DS_2D_Light::DrawSpriteArray(const SpriteArrayDraw& draw)
 
 void DS_2D_Light::DrawColourQuad(const SimpleMesh* quad)
 {
-    if (!quad || !quad->vertexBuffer || quad->primitiveCount == 0 || !g_device) return;
+    const uint32_t primitives = quad ? DrawablePrimitives<DX_V::RC>(*quad) : 0;
+    if (primitives == 0 || !g_device) return;
     ApplyFixedFunctionLook(g_device, kVertexColourLook);
     SetStreamRC(g_device, *quad);
-    g_device->DrawPrimitive(quad->primitiveType, 0, quad->primitiveCount);
+    g_device->DrawPrimitive(quad->primitiveType, 0, primitives);
     g_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     g_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
 }
 
 void DS_2D_Light::DrawTexturedQuad(const TexturedQuad& quad)
 {
-    if (!quad.texture || !quad.vertexBuffer || quad.primitiveCount == 0 || !g_device) return;
+    const uint32_t primitives = DrawablePrimitives<DX_V::RCT>(quad);
+    if (!quad.texture || primitives == 0 || !g_device) return;
     ApplyFixedFunctionLook(g_device, kTextureFadedLook);
     g_device->SetTexture(0, quad.texture.Get());
     SetStreamRCT(g_device, quad);
-    g_device->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
+    g_device->DrawPrimitive(quad.primitiveType, 0, primitives);
     g_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
 }
 
@@ -309,7 +338,6 @@ void DS_2D_Light::RestoreDeviceResources()
     g_device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
     g_device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     g_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    if (g_docResManager) g_docResManager->OnResetDevice();
     const D3DSURFACE_DESC back = GetBackBufferDesc(g_device);
     composition_.Create(g_device, back.Width, back.Height);
 }
@@ -440,7 +468,7 @@ void DS_2D_Light::RenderObjects(const std::vector<RefPtr<DS_ABObj>>& objects, in
             }
         }
         if (object->Enabled() && g_currentView) {
-            const float depth = static_cast<float>(std::max(1u, object->Constructor().depth.value));
+            const float depth = static_cast<float>(SafeSide(object->Constructor().depth.value));
             g_currentView->SetZoom(kDepthUnit / depth);
             object->Render(this);
         }

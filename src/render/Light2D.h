@@ -116,7 +116,8 @@ public:
     virtual void PopTargetSize();
 
     // Effect draws: one draw per pass between Begin(0) and End. The effect may be null
-    // (nothing is drawn).
+    // (nothing is drawn). Every draw here, and the quad draws below, serves at most the
+    // primitives its buffers hold, whatever the mesh's counts claim.
     virtual void DrawMeshIndexedFX(const IndexedMesh& mesh, ID3DXEffect* effect);
     virtual void DrawMeshFX(const SimpleMesh& mesh, ID3DXEffect* effect);
     // Sprites first .. first + count - 1 of a sprite batch (6 indices per sprite); with
@@ -139,9 +140,11 @@ public:
     // Once per slide when the scene loads: picture quad, picture, default camera frame,
     // the view's border bands.
     virtual void CreateDeviceResources();
-    // At every start of the slide: states, the manager's reset step, composition pair.
+    // At every start of the slide: states and the composition pair (the manager's
+    // targets are the host's to re-create, in its ready step after a reset).
     virtual void RestoreDeviceResources();
-    // Before a device reset: the default-pool objects (composition pair, scene texture).
+    // Before a device reset, and when the slide stops being shown: the default-pool
+    // objects (composition pair, scene texture).
     virtual void ReleaseDeviceResources();
     // The post pass: the border bands (unless `keepTarget`).
     virtual void RenderPost(bool keepTarget);

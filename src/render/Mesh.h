@@ -15,6 +15,7 @@
 #pragma once
 
 #include "common/ComHolder.h"
+#include "common/NumericGuards.h"
 #include "render/Frame.h"
 #include "render/VertexRecords.h"
 
@@ -32,7 +33,7 @@ ComHolder<IDirect3DIndexBuffer9> CreateZeroedIndexBuffer(IDirect3DDevice9* devic
 // Default-pool buffers follow 16-bit indices, not the quad limit: every vertex is
 // reachable by an index, and a strip may pass each vertex twice (the ripple's two
 // indices per cell).
-inline constexpr uint32_t kMaxDefaultPoolVertices = 65536;
+inline constexpr uint32_t kMaxDefaultPoolVertices = kMaxIndexedVertices;
 inline constexpr uint32_t kMaxDefaultPoolIndices = 2 * kMaxDefaultPoolVertices;
 
 // A new zero-filled dynamic vertex buffer (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,

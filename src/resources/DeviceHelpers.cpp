@@ -1,13 +1,12 @@
 #include "resources/DeviceHelpers.h"
 
+#include "common/NumericGuards.h"
+
 #include <d3dx9tex.h>
 
 #include <limits>
 
 namespace {
-
-// Every grid vertex must be reachable by a 16-bit index.
-constexpr uint64_t kMaxGridVertices = 65536;
 
 // Writes the six indices of every cell, row by row.
 void WriteGridIndices(WORD* to, uint32_t columns, uint32_t rows)
@@ -56,7 +55,7 @@ HRESULT CreateRenderTargetTexture(IDirect3DDevice9* device, ComHolder<IDirect3DT
 void CreateGridIndexBuffer(IDirect3DDevice9* device, GridIndices& grid, uint32_t columns, uint32_t rows)
 {
     grid = GridIndices();
-    if (!device || columns < 2 || rows < 2 || uint64_t(columns) * rows > kMaxGridVertices) return;
+    if (!device || columns < 2 || rows < 2 || uint64_t(columns) * rows > kMaxIndexedVertices) return;
     const uint64_t triangles = 2 * uint64_t(columns - 1) * (rows - 1);
     const uint64_t bytes = triangles * 3 * sizeof(WORD);
     if (FAILED(device->CreateIndexBuffer(static_cast<UINT>(bytes), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,

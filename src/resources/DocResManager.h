@@ -133,7 +133,7 @@ public:
     // Before a device reset: every effect's OnLostDevice, then every pair's textures
     // released. Safe to call more than once.
     void OnLostDevice();
-    // After a reset (and at every slide start): every effect's OnResetDevice, then every
+    // After a reset (the host's ready step only): every effect's OnResetDevice, then every
     // pair re-created at its own size from the texture kept under its key.
     void OnResetDevice();
 

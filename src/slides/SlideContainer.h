@@ -42,7 +42,8 @@ public:
     // Version 6. The lists are written from the run-time objects' clones, then from
     // any document objects not yet initialised.
     void Write(DS_IOF_Virtual& archive) const override;
-    // Before a device reset: the light's default-pool objects.
+    // Before a device reset, and once the slide's fade-out is over: the light's
+    // default-pool objects (its next start makes them again).
     virtual void ReleaseDeviceResources();
 
     // The stored fields after the class name and `version` (tested unsigned):

@@ -173,6 +173,9 @@ void DS_SlideShow_Light::Sequence(double t)
     const float f = slide.fadeIn.value, d = slide.display.value, o = slide.fadeOut.value;
     if (!held && (o + d) + f < t - startTime_) {
         current_->EnableSecondList(false);
+        // Its fade-out is over: its composition targets go until it starts again, so the
+        // show holds one slide's targets however many slides it has shown.
+        current_->ReleaseDeviceResources();
         current_ = slides_[std::min<size_t>(nextIndex_, slides_.size() - 1)];
         startTime_ = t;
         nextIndex_ = nextIndex_ + 1 < slides_.size() ? nextIndex_ + 1 : 0;

@@ -9,6 +9,13 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// "C:" and the like: an ASCII letter then a colon.
+bool IsDriveLetterPrefix(const std::wstring& path)
+{
+    return path.size() >= 2 && path[1] == L':' &&
+           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+}
+
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension ("nul.txt") or trailing
 // dots and spaces, which Windows strips.
 bool IsReservedDeviceName(std::wstring component)
@@ -32,8 +39,12 @@ bool IsLocalPlainPath(const std::wstring& path)
     if (path.empty()) return false;
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return false;
     if (path.compare(0, 4, L"\\??\\") == 0) return false;
+    // Any colon but a drive letter's: URL schemes ("http:", "file:", "mms:"), which
+    // DirectShow's source filters would open, and alternate data streams.
+    const size_t colon = path.find(L':', IsDriveLetterPrefix(path) ? 2 : 0);
+    if (colon != std::wstring::npos) return false;
 
-    if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0])) {
+    if (IsDriveLetterPrefix(path)) {
         const wchar_t root[] = {path[0], L':', L'\\', L'\0'};
         if (GetDriveTypeW(root) == DRIVE_REMOTE) return false;
     }

@@ -4,8 +4,11 @@
 #include <string>
 
 // True for a path a document may name: not UNC or device namespace (two leading
-// separators of either kind, "\??\"), not on a remote drive, and not ending in a
-// reserved device name (CON, NUL, COM1 ...). Empty paths are refused.
+// separators of either kind, "\??\"), no colon but a leading drive letter's (so no
+// URL such as "http:" or "file:", and no alternate data stream), not on a remote
+// drive, and not ending in a reserved device name (CON, NUL, COM1 ...). Empty paths
+// are refused. Every path a document names passes here before DirectShow, D3DX or a
+// file or module API sees it.
 bool IsLocalPlainPath(const std::wstring& path);
 
 // The plain file name under which a file named after a document path is written to the

@@ -5,6 +5,7 @@
 #include "audio/Mp3Sound.h"
 #include "document/ClassRegistry.h"
 #include "document/RefPtr.h"
+#include "support/RefusedPaths.h"
 #include "support/StoredArchives.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,15 @@ TEST(Mp3Sound, WithoutPlayableDataItIsSilentAndCheap)
     RefPtr<DS_Sound> quiet(static_cast<DS_Sound*>(remote.CreateObject()));
     EXPECT_EQ(GetFileAttributesW(Mp3(*quiet).TempPath().c_str()), INVALID_FILE_ATTRIBUTES);
     StepObjectTime(*quiet, 0.0);
+
+    // Nor does any other form of an existing clip that a document may not name.
+    const RefPtr<DS_Sound> source = MakeMp3(TestDataFile(L"short.mp3"), 0);
+    for (const RefusedPathForm& form : RefusedFormsOf(Mp3(*source).TempPath())) {
+        DS_MP3_Constructor named;
+        named.record.SetName(form.path);
+        RefPtr<DS_Sound> silent(static_cast<DS_Sound*>(named.CreateObject()));
+        EXPECT_EQ(GetFileAttributesW(Mp3(*silent).TempPath().c_str()), INVALID_FILE_ATTRIBUTES) << form.what;
+    }
 }
 
 TEST(Mp3SoundStored, RoundTripsThroughTheWritingArchive)

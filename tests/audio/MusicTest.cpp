@@ -6,6 +6,7 @@
 #include "audio/DirectSoundOutput.h"
 #include "audio/MusicPlayer.h"
 #include "audio/MusicPlaylist.h"
+#include "support/RefusedPaths.h"
 
 #include <evcode.h>
 #include <gtest/gtest.h>
@@ -75,6 +76,30 @@ TEST_F(MusicTest, OneTrackRepeatsByRewinding)
     playlist_.Start(single, read_);
     ASSERT_TRUE(PumpUntil([&] { return completions_ >= 3; }, kWaitMs)) << "it played to its end again and again";
     EXPECT_EQ(playlist_.Position(), 1u);
+}
+
+// A track named as a document may not name it never reaches DirectShow, which would
+// open it: the playlist passes over it, and the graph refuses it when asked directly.
+TEST_F(MusicTest, TracksNamedByANetworkOrDevicePathAreSkipped)
+{
+    const std::wstring existing = tracks_->TrackPath(0);
+    for (const RefusedPathForm& form : RefusedFormsOf(existing)) {
+        const PathList refusedOnly({form.path});
+        active_ = &refusedOnly;
+        playlist_.Start(refusedOnly, read_);
+        EXPECT_EQ(g_musicGraph.FilterCount(), 0u) << form.what << " reached the graph";
+        PlayMusicFile(form.path);
+        EXPECT_EQ(g_musicGraph.FilterCount(), 0u) << form.what << " was played";
+        EXPECT_FALSE(RenderMusicFile(form.path)) << form.what;
+        EXPECT_EQ(g_musicGraph.FilterCount(), 0u) << form.what << " was rendered";
+    }
+    const PathList mixed({RefusedFormsOf(existing).front().path, tracks_->TrackPath(1)});
+    active_ = &mixed;
+    playlist_.Start(mixed, read_);
+    EXPECT_EQ(playlist_.Position(), 2u) << "the refused track was passed over for the next";
+    EXPECT_GT(g_musicGraph.FilterCount(), 1u) << "the next track plays";
+    ASSERT_TRUE(PumpUntil([&] { return completions_ >= 2; }, kWaitMs)) << "and plays again at the end of the list";
+    EXPECT_EQ(playlist_.Position(), 2u);
 }
 
 TEST_F(MusicTest, EachTrackReplacesThePreviousChain)

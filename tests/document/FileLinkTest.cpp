@@ -6,6 +6,7 @@
 #include "document/FileLink.h"
 #include "params/ProcessWideState.h"
 #include "stream/Records.h"
+#include "support/RefusedPaths.h"
 
 #include <windows.h>
 
@@ -106,6 +107,8 @@ TEST(FileLink, AFileLinkTakesTheFilesModificationTime)
     CloseHandle(file);
 
     EXPECT_EQ(DS_FileLink3(std::wstring(path)).Stamp(), 1000000000);
+    for (const RefusedPathForm& form : RefusedFormsOf(path))
+        EXPECT_EQ(DS_FileLink3(form.path).Stamp(), 0) << form.what << " of the same file is never examined";
     DeleteFileW(path);
     EXPECT_EQ(DS_FileLink3(std::wstring(path)).Stamp(), 0) << "a file that cannot be examined";
     EXPECT_EQ(DS_FileLink3(std::wstring(L"\\\\server\\share\\a.png")).Stamp(), 0) << "never reaches the network";

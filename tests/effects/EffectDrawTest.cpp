@@ -219,6 +219,9 @@ TEST_F(EffectDrawTest, UnderwaterWobblesTheWholeSceneOpaque)
     const std::vector<uint8_t> bytes = PackedEffect(kUnderwaterLink);
     g_docResManager->RecordLinkData(underwater.effectLink.Key(), bytes.data(), uint32_t(bytes.size()));
     underwater.TimeLine().mode.value = 2;  // invisible: the wobble does not care
+    // Not the packed effect's own defaults, so the values below must have been set.
+    underwater.amplitude.SetValue(80, nullptr);   // 0.01 of the picture
+    underwater.waveLength.SetValue(20, nullptr);  // 0.041: frequency 24.39
     underwater.CreateDeviceResources(nullptr);
     ASSERT_NE(underwater.Effect(), nullptr);
     for (float t : {0.0f, 0.1f, 0.2f, 0.3f}) underwater.Update(t);
@@ -229,9 +232,9 @@ TEST_F(EffectDrawTest, UnderwaterWobblesTheWholeSceneOpaque)
     device_->EndScene();
 
     ID3DXEffect* effect = underwater.Effect();
-    EXPECT_NEAR(Floats(effect, "frequency", 2)[0], 13.20f, 0.01f);
-    EXPECT_NEAR(Floats(effect, "frequency", 2)[1], 9.90f, 0.01f);
-    EXPECT_FLOAT_EQ(Floats(effect, "amplitude", 1)[0], 0.00625f);
+    EXPECT_NEAR(Floats(effect, "frequency", 2)[0], 24.39f * 4 / 3, 0.01f) << "with the picture's aspect";
+    EXPECT_NEAR(Floats(effect, "frequency", 2)[1], 24.39f, 0.01f);
+    EXPECT_FLOAT_EQ(Floats(effect, "amplitude", 1)[0], 0.01f);
     EXPECT_NEAR(Floats(effect, "time", 1)[0], 25 * 0.3f * 0.08f, 1e-4f);
     // Drawn opaque over a black target: the stripes, wavering, and no black between.
     const PixelProbe probe = ProbeBackBuffer();

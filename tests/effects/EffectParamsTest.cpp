@@ -30,10 +30,11 @@ TEST_F(EffectParamsTest, ScaleFollowsThePictureAspectAndTheScaleSetting)
     const struct {
         unsigned int value;
         std::vector<float> scale;
-    } cases[] = {{50, {4.0f / 3.0f, 1.0f}}, {100, {2.0f / 3.0f, 0.5f}}, {0, {4.0f / 3.0f, 1.0f}} /* 0 counts as 1 */};
+    } cases[] = {{50, {2.0f, 1.0f}}, {100, {1.0f, 0.5f}}, {0, {2.0f, 1.0f}} /* 0 counts as 1 */};
+    // A 2:1 picture: the packed effect's own "Scale" is 4:3, so every row needs the set value.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        Play({1024, 768}, One(MakeEffect<DS_BackgroundCopy>([&](auto& e) { e.scale.SetValue(c.value, nullptr); })));
+        Play({1024, 512}, One(MakeEffect<DS_BackgroundCopy>([&](auto& e) { e.scale.SetValue(c.value, nullptr); })));
         EXPECT_TRUE(AllNear(Floats(EffectOf(0), "Scale", 2), c.scale, 1e-5f));
     }
 }
@@ -65,6 +66,8 @@ TEST_F(EffectParamsTest, WavesTravelAlongTheAngleWithTheClock)
         Play({256, 256}, One(MakeEffect<DS_WavesFX>([&](auto& e) {
                  e.angle.value = 90;
                  e.normalFlag.value = c.normalFlag;
+                 e.waveLength.SetValue(100, nullptr);  // 0.051, not the packed effect's 0.026
+                 e.amplitude.SetValue(80, nullptr);    // 0.02, not its 0.0125
              })),
              2.0);
         ID3DXEffect* effect = EffectOf(0);
@@ -72,8 +75,8 @@ TEST_F(EffectParamsTest, WavesTravelAlongTheAngleWithTheClock)
         EXPECT_TRUE(AllNear(Floats(effect, "direction_n", 2), c.normal, 1e-6f));
         // Speed 25 over 2 s of frames: clock 50, "time" 50 x 0.08.
         EXPECT_NEAR(Floats(effect, "time", 1)[0], 4.0f, 0.01f);
-        EXPECT_NEAR(Floats(effect, "frequency", 1)[0], 38.46f, 0.01f);
-        EXPECT_NEAR(Floats(effect, "amplitude", 1)[0], 0.0125f, 1e-6f);
+        EXPECT_NEAR(Floats(effect, "frequency", 1)[0], 1.0f / 0.051f, 0.01f);
+        EXPECT_NEAR(Floats(effect, "amplitude", 1)[0], 0.02f, 1e-6f);
     }
 }
 

@@ -15,12 +15,15 @@
 #include "effects/lights/UnderwaterLight.h"
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
+#include "slides/SlideShow.h"
+#include "stream/ModuleResources.h"
 #include "support/BenchTable.h"
 #include "support/DeviceFixture.h"
 #include "support/SceneRenderRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <cstdio>
@@ -42,6 +45,7 @@ public:
     }
     ~SceneApp()
     {
+        if (closeTimer_) DeleteTimerQueueTimer(nullptr, closeTimer_, INVALID_HANDLE_VALUE);
         if (mainWindow && IsWindow(mainWindow)) DestroyWindow(mainWindow);
         TakeQuitMessage();
     }
@@ -54,6 +58,7 @@ public:
     }
     HRESULT DrawUnit() override
     {
+        if (shiftTime) appTime += shiftTime(frame + 1);
         const HRESULT result = CSceneScreensaver::DrawUnit();
         ++frame;
         if (probeFrames.count(frame) && currentDevice) {
@@ -69,6 +74,21 @@ public:
     std::map<int, bool> probeFrames;
     std::map<int, PixelProbe> probes;
     std::function<void(int)> onFrame;
+    // Seconds added to the clock's reading on a frame (1-based), to reach a later slide.
+    std::function<double(int)> shiftTime;
+
+    // Closes the window after `ms` whatever happens: error mode draws no frame that
+    // could end the run.
+    void CloseWithin(DWORD ms)
+    {
+        CreateTimerQueueTimer(
+            &closeTimer_, nullptr,
+            [](void* window, BOOLEAN) { PostMessageW(static_cast<HWND>(window), WM_CLOSE, 0, 0); }, mainWindow, ms,
+            0, WT_EXECUTEONLYONCE);
+    }
+
+private:
+    HANDLE closeTimer_ = nullptr;
 };
 
 template <class T>
@@ -243,6 +263,41 @@ TEST(SceneApp, AMissingDocumentShowsMessage2108)
     EXPECT_EQ(app.frame, 2) << "the splash, then the failed load; nothing is drawn after it";
 }
 
+// The shipped 32-bit saver (built beside the tests' build by scripts/test where this
+// machine runs only 64-bit programs) carries the demo scene and its packed effects as
+// its own "DDS" 107, read here as a data-only module.
+using ShippedSaver = DeviceFixture;
+
+std::wstring ShippedSaverPath()
+{
+    if (sizeof(void*) == 4) return ProgramFolder() + L"Lumenforge.scr";  // this build is the shipped one
+    std::wstring path = L"Z:" LUMEN_SOURCE_DIR L"/build-i686/bin/Lumenforge.scr";
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+TEST_F(ShippedSaver, CarriesTheDemoSceneAndItsPackedEffects)
+{
+    const std::wstring path = ShippedSaverPath();
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetEnvironmentVariableW(L"CI", nullptr, 0) != 0) FAIL() << "no shipped saver at " << testing::PrintToString(path);
+        GTEST_SKIP() << "the 32-bit saver is not built (scripts/test builds it)";
+    }
+    HMODULE saver = LoadDataModule(path);
+    ASSERT_NE(saver, nullptr);
+    g_device = device_.Get();
+    LoadedScene scene = LoadSceneDocument(saver);
+    ASSERT_EQ(scene.result, S_OK);
+    g_docResManager = scene.manager.get();
+    scene.show->InitSlides();
+    ExpectEffectSlides(*scene.show, *scene.manager);
+    scene.show.reset();
+    g_docResManager = nullptr;
+    scene.manager.reset();
+    g_device = nullptr;
+}
+
 TEST(SceneApp, AResetMidShowKeepsItGoingAndStopsTheMusic)
 {
     SceneApp app;
@@ -260,6 +315,38 @@ TEST(SceneApp, AResetMidShowKeepsItGoingAndStopsTheMusic)
     const int cx = static_cast<int>(app.backBufferDesc.Width / 2);
     EXPECT_TRUE(app.probes.at(20).Near(cx, static_cast<int>(app.backBufferDesc.Height) - 4, {0x1e, 0x16, 0x26}, 16))
         << "the slide is still drawn after the reset";
+}
+
+// The host's own losing and ready steps around a reset, on an effect slide that
+// composes off-screen (the sea waves): the reset succeeds and the slide is drawn on.
+TEST(SceneApp, AResetOnAnEffectSlideKeepsItsEffect)
+{
+    SceneApp app;
+    ASSERT_TRUE(app.Start());
+    // Each jump ends the slide shown (8, 10, 11 and 9 s long), so frame 8 starts the
+    // second effect slide (the sea waves) and frame 9 on shows it past its fade-in.
+    app.shiftTime = [](int frame) { return frame < 5 ? 0.0 : 12.0 * std::min(frame - 4, 4) + (frame >= 9 ? 1.5 : 0.0); };
+    app.probeFrames = {{10, true}, {20, true}};
+    std::vector<size_t> shownSlides;
+    app.onFrame = [&](int frame) {
+        if (DS_SlideShow_Light* show = app.currentScene ? app.currentScene->Scene() : nullptr)
+            if (frame >= 10) shownSlides.push_back(show->CurrentIndex());
+        if (frame == 11) app.RequestDeviceReset();
+        if (frame == 20) PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
+    };
+    app.CloseWithin(30000);
+    EXPECT_EQ(app.DoSaver(), S_OK);
+    EXPECT_EQ(app.errorMode, 0) << "the effect slide let the reset succeed";
+    ASSERT_EQ(shownSlides.size(), 11u);
+    for (size_t index : shownSlides) EXPECT_EQ(index, kDemoPictureSlides + 1) << "the waves slide throughout";
+    ASSERT_EQ(app.probes.count(10), 1u);
+    ASSERT_EQ(app.probes.count(20), 1u);
+    const int w = static_cast<int>(app.backBufferDesc.Width), h = static_cast<int>(app.backBufferDesc.Height);
+    // The sky above the sea, which the waves leave alone: a lost slide would not match.
+    for (const auto& [fx, fy] : {std::pair{0.5, 0.2}, {0.2, 0.1}, {0.8, 0.3}}) {
+        const int x = static_cast<int>(fx * w), y = static_cast<int>(fy * h);
+        EXPECT_TRUE(app.probes.at(20).Near(x, y, app.probes.at(10).At(x, y), 12)) << "at " << x << ", " << y;
+    }
 }
 
 }  // namespace

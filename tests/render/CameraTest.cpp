@@ -85,6 +85,35 @@ TEST_F(CameraTest, RandomPanStaysInsideTheZoomMarginAndRepeatsForAPinnedSequence
     }
 }
 
+// The draws of a random segment, pinned by the value drawn next: seed 1 draws 41,
+// 18467, 6334, 26500, 19169 ...
+TEST_F(CameraTest, EachRandomSegmentDrawsItsDocumentedValuesAndNoMore)
+{
+    DSM_Camera mover;
+    Start(mover, 1);
+    SceneRandom::Seed(1);
+    mover.Update(0.0);  // 41 is odd: a move, then x, y and the length
+    EXPECT_EQ(SceneRandom::Next(), 19169) << "a move draws four values";
+    const float u1 = -1.0f + 2.0f * 18467 / 32767.0f, u2 = -1.0f + 2.0f * 6334 / 32767.0f;
+    SceneRandom::Seed(1);
+    mover.Update(0.1);
+    EXPECT_EQ(SceneRandom::Next(), 41) << "a frame inside a segment draws nothing";
+    for (int frame = 2; frame <= 20; ++frame) mover.Update(frame * 0.1);
+    // Both axes are eased by the same factor, so the offsets keep the ratio of the end
+    // point's: x from the second draw, y from the third (zoom 1.2: margin -1/6).
+    const float endX = -u1 / 6.0f * 600.0f, endY = -u2 / 6.0f * 300.0f;
+    ASSERT_GT(std::fabs(CentreY() - 300.0f), 1.0f) << "the camera moves";
+    EXPECT_NEAR((CentreX() - 600.0f) / (CentreY() - 300.0f), endX / endY, 0.02f);
+
+    DSM_Camera holder;
+    Start(holder, 1);
+    SceneRandom::Seed(1);
+    SceneRandom::Next();
+    SceneRandom::Next();
+    holder.Update(0.0);  // 6334 is even: a hold
+    EXPECT_EQ(SceneRandom::Next(), 26500) << "a hold draws one value";
+}
+
 TEST_F(CameraTest, ALongFrameMovesNoMoreThanTheCappedStep)
 {
     DSM_Camera camera;

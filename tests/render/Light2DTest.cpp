@@ -3,8 +3,10 @@
 // parallax, target sizes, the stored form and the registry.
 #include "document/ClassRegistry.h"
 #include "render/LightFixture.h"
+#include "render/QuadHelpers.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -138,6 +140,41 @@ TEST_F(Light2DTest, TargetSizesNest)
     light_.PopTargetSize();  // an empty stack: nothing happens
     EXPECT_EQ(light_.ViewportWidth(), static_cast<int32_t>(kWidth));
     EXPECT_EQ(view_.camera->placementMode, kPlacementFit) << "the saved mode comes back";
+}
+
+// Meshes whose primitive counts claim far more than their four-vertex buffers hold
+// draw their quad and nothing read from beyond the buffer.
+TEST_F(Light2DTest, QuadDrawsServeOnlyThePrimitivesTheirBuffersHold)
+{
+    ScreenQuad centre;
+    InitScreenQuad(centre);
+    SetScreenQuadCorners(centre, 64.0f, 64.0f, 128.0f, 128.0f);
+    SimpleMesh colour;
+    CreateQuadRC(device_.Get(), colour, D3DCOLOR_XRGB(255, 0, 0), centre);
+    TexturedQuad textured;
+    const ComHolder<IDirect3DTexture9> green = SolidTexture(D3DCOLOR_XRGB(0, 255, 0));
+    SetQuadRCTTexture(device_.Get(), textured, green.Get(), centre);
+    ASSERT_TRUE(colour.vertexBuffer && textured.vertexBuffer);
+    struct Case {
+        const char* what;
+        std::function<void(uint32_t)> draw;
+        Rgba inside;
+    };
+    const Case cases[] = {
+        {"colour quad", [&](uint32_t claimed) { colour.primitiveCount = claimed; light_.DrawColourQuad(&colour); }, {255, 0, 0}},
+        {"textured quad", [&](uint32_t claimed) { textured.primitiveCount = claimed; light_.DrawTexturedQuad(textured); }, {0, 255, 0}},
+    };
+    for (const Case& c : cases)
+        for (uint32_t claimed : {3u, 1000u, 0x7FFFFFFFu}) {
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+            ASSERT_TRUE(SUCCEEDED(device_->BeginScene()));
+            c.draw(claimed);
+            device_->EndScene();
+            const PixelProbe probe = ProbeBackBuffer();
+            EXPECT_TRUE(probe.Near(128, 128, c.inside)) << c.what << " claiming " << claimed;
+            for (const auto& [x, y] : {std::pair{20, 20}, {236, 20}, {20, 236}, {236, 236}, {128, 30}, {30, 128}})
+                EXPECT_TRUE(probe.Near(x, y, {0, 0, 255})) << c.what << " claiming " << claimed << " drew outside";
+        }
 }
 
 TEST_F(Light2DTest, StoredVersionsAndTheRegistry)

@@ -5,6 +5,7 @@
 #include "resources/MeshLoading.h"
 #include "resources/TextureCache.h"
 #include "stream/ModuleResources.h"
+#include "support/RefusedPaths.h"
 
 #include <d3dx9math.h>
 #include <d3dx9mesh.h>
@@ -164,6 +165,10 @@ TEST_F(MeshLoading, BadDataAndRefusedSourcesLeaveTheRecordEmpty)
     ExpectEmpty(LoadMeshFromModule(device_.Get(), nullptr, 0x10007, kMeshVertexSize), "an id beyond 16 bits");
     ExpectEmpty(LoadMeshFromFile(device_.Get(), L"\\\\server\\share\\square.x", kMeshVertexSize), "a network path");
     ExpectEmpty(LoadMeshFromFile(device_.Get(), L"missing.x", kMeshVertexSize), "a missing file");
+    const std::wstring mesh = AbsolutePath(DataPath(L"square.x"));
+    ASSERT_FALSE(LoadMeshFromFile(device_.Get(), mesh, kMeshVertexSize).Empty()) << "the plain path loads";
+    for (const RefusedPathForm& form : RefusedFormsOf(mesh))
+        ExpectEmpty(LoadMeshFromFile(device_.Get(), form.path, kMeshVertexSize), form.what);
 }
 
 TEST_F(MeshLoading, MeshesNeedingThirtyTwoBitIndicesAreRefused)

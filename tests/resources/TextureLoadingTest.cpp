@@ -8,6 +8,7 @@
 #include "stream/ModuleResources.h"
 #include "support/BumpTextures.h"
 #include "support/ByteBuilder.h"
+#include "support/RefusedPaths.h"
 
 namespace {
 
@@ -128,6 +129,11 @@ TEST_F(TextureLoading, FilesThatAreMissingOrNotLocalAreNotLoaded)
     };
     for (const wchar_t* path : paths)
         ExpectNoTexture(LoadTextureFromFile(device_.Get(), path), std::string(path, path + wcslen(path)).c_str());
+    // The same existing picture, named as a document may not name it.
+    const std::wstring picture = AbsolutePath(DataPath(L"quadrants.png"));
+    ASSERT_TRUE(LoadTextureFromFile(device_.Get(), picture).Succeeded()) << "the plain path loads";
+    for (const RefusedPathForm& form : RefusedFormsOf(picture))
+        ExpectNoTexture(LoadTextureFromFile(device_.Get(), form.path), form.what);
 }
 
 TEST_F(TextureLoading, ProgramResourcesWithAndWithoutAMipmapChain)

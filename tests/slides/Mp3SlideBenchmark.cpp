@@ -9,6 +9,7 @@
 #include "slides/SlideTestSupport.h"
 
 #include "audio/Mp3Sound.h"
+#include "audio/SoundObject.h"
 
 #include <cstdio>
 #include <iterator>
@@ -37,9 +38,10 @@ std::unique_ptr<DS_MP3_Constructor> Mp3Object(const uint8_t* data, size_t size)
 
 // One variant of the document, loaded and initialised by the player's own loader.
 struct SlideVariant {
-    explicit SlideVariant(const char* variantName) : name(variantName) {}
+    SlideVariant(const char* variantName, bool playsSound) : name(variantName), plays(playsSound) {}
 
     const char* name;
+    bool plays;  // its MP3 object's graph runs while it is measured
     LoadedScene scene;
 
     // Sound objects stop while disabled: a variant's graph does not play while another
@@ -47,6 +49,13 @@ struct SlideVariant {
     void SetSoundsEnabled(bool enabled)
     {
         for (const auto& object : scene.show->Slides()[0]->Objects()) object->SetEnabled(enabled);
+    }
+    // The graph of the slide's MP3 object, null without one.
+    MediaGraph* Mp3Graph() const
+    {
+        const auto& objects = scene.show->Slides()[0]->Objects();
+        if (objects.empty()) return nullptr;
+        return &static_cast<DS_MP3_Constructor&>(static_cast<DS_Sound&>(*objects[0]).Sound()).Graph();
     }
     // The show first, with its own manager current.
     void Unload()
@@ -57,6 +66,18 @@ struct SlideVariant {
         scene.manager.reset();
     }
 };
+
+// Whether the graph runs on some frame of the next second (updates go on from frame
+// `frame`, so a clip that just reached its end restarts).
+bool RunsWithinASecond(DS_SlideShow_Light& show, MediaGraph& graph, int frame)
+{
+    for (int i = 0; i < 20; ++i) {
+        PumpMessages();
+        show.Update((frame + 3 * i) / 60.0);
+        if (!graph.IsStopped(50)) return true;
+    }
+    return false;
+}
 
 TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
 {
@@ -74,8 +95,8 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
     };
     const std::vector<uint8_t> documents[] = {WriteDocument({recipe}), withObject(clip.data, clip.size),
                                               withObject(junk.data(), junk.size())};
-    SlideVariant variants[] = {SlideVariant("no sound object"), SlideVariant("MP3 object (playing)"),
-                               SlideVariant("MP3 object (cannot build)")};
+    SlideVariant variants[] = {SlideVariant("no sound object", false), SlideVariant("MP3 object (playing)", true),
+                               SlideVariant("MP3 object (cannot build)", false)};
     for (size_t v = 0; v < std::size(variants); ++v) {
         const double start = NowMs();
         variants[v].scene = LoadSceneDocument(documents[v].data(), documents[v].size());
@@ -87,12 +108,15 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
                     variants[v].scene.show->Slides()[0]->Objects().size());
     }
 
-    // Each variant plays only during its own blocks, with its own manager current.
+    // Each variant plays only during its own blocks, with its own manager current; after
+    // each block its MP3 object must have played (or not) as the variant says.
+    std::vector<int> lastFrame(std::size(variants), 0);
     std::vector<BenchFrame> frames;
-    for (SlideVariant& variant : variants) {
-        frames.push_back([&, frame = PlayerFrame(device_.Get(), *variant.scene.show)](int i) {
+    for (size_t v = 0; v < std::size(variants); ++v) {
+        frames.push_back([&, v, frame = PlayerFrame(device_.Get(), *variants[v].scene.show)](int i) {
             PumpMessages();
             frame(i);
+            lastFrame[v] = i;
         });
     }
     const std::vector<CaseTimes> t = MeasureCases(
@@ -101,7 +125,14 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
             g_docResManager = variants[v].scene.manager.get();
             variants[v].SetSoundsEnabled(true);
         },
-        [&](size_t v) { variants[v].SetSoundsEnabled(false); });
+        [&](size_t v) {
+            SlideVariant& variant = variants[v];
+            if (MediaGraph* graph = variant.Mp3Graph()) {
+                EXPECT_EQ(RunsWithinASecond(*variant.scene.show, *graph, lastFrame[v] + 1), variant.plays)
+                    << variant.name << (variant.plays ? " is silent" : " plays");
+            }
+            variant.SetSoundsEnabled(false);
+        });
     for (size_t v = 1; v < std::size(variants); ++v)
         PrintBenchRow(variants[v].name, BenchKind::Frame, t[v], "plain slide", t[0].medianMs);
     for (SlideVariant& variant : variants) variant.Unload();

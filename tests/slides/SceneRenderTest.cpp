@@ -18,6 +18,7 @@ namespace {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+
 class SceneRenderTest : public SlideFixture {
 protected:
     // Two slides of 1 + 1 + 1 s, written where the CTest entry of the tool finds it.
@@ -31,6 +32,20 @@ protected:
         std::ofstream(std::filesystem::path(path), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                    static_cast<std::streamsize>(bytes.size()));
         return path;
+    }
+
+    // The pixel at the centre of a written frame, read through a lockable render target.
+    Rgba FrameCentre(const std::wstring& file)
+    {
+        ComHolder<IDirect3DSurface9> surface;
+        if (FAILED(device_->CreateRenderTarget(160, 120, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                               surface.Receive(), nullptr)) ||
+            FAILED(D3DXLoadSurfaceFromFileW(surface.Get(), nullptr, nullptr, file.c_str(), nullptr, D3DX_FILTER_NONE,
+                                            0, nullptr))) {
+            ADD_FAILURE() << "cannot read the frame back";
+            return {};
+        }
+        return ProbeSurface(surface.Get()).At(80, 60);
     }
 
     const std::wstring folder_ = [] {
@@ -56,6 +71,8 @@ TEST_F(SceneRenderTest, PlaysADocumentIntoPngFramesAndReportsTimes)
         EXPECT_EQ(info.Width, 160u);
         EXPECT_EQ(info.Height, 120u);
     }
+    const Rgba shown = FrameCentre(frames + L"\\frame-00010.png");
+    EXPECT_TRUE(shown.r > 240 && shown.g < 15 && shown.b < 15) << "the red picture after its fade-in: " << ToString(shown);
     EXPECT_FALSE(FileExists(frames + L"\\frame-00005.png")) << "only every 10th frame";
     EXPECT_FALSE(FileExists(frames + L"\\frame-00030.png"));
 }
@@ -71,6 +88,15 @@ TEST_F(SceneRenderTest, AnUnreadableDocumentEndsWithStatusTwo)
 
     const RunResult missing = RunSceneRender(folder_, L"--document \"" + folder_ + L"\\none.dds\"");
     EXPECT_EQ(missing.status, 2u) << missing.err;
+}
+
+TEST_F(SceneRenderTest, AFractionOfAFrameCountIsRefused)
+{
+    for (const wchar_t* every : {L"0.5", L"1.5", L"0", L"-3"}) {
+        const RunResult run = RunSceneRender(folder_, std::wstring(L"--seconds 1 --every ") + every);
+        EXPECT_EQ(run.status, 1u) << "--every " << testing::PrintToString(std::wstring(every)) << ": " << run.err;
+        EXPECT_NE(run.err.find("--every needs"), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

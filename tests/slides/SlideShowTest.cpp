@@ -167,6 +167,49 @@ TEST_F(SlideShowTest, PlaysOnAcrossADeviceReset)
     EXPECT_TRUE(ProbeBackBuffer().Near(kWidth / 2, kHeight / 2, kBlue));
 }
 
+// Default-pool memory does not grow with the slides visited: a slide's composition
+// pair lives while it is shown, and the manager's own targets are left alone by slide
+// starts (only the host's ready step re-creates them).
+TEST_F(SlideShowTest, ComposingSlidesHoldOnePairWhateverTheyShow)
+{
+    const TestPicture pictures[] = {kRedPicture, kGreenPicture, kBluePicture};
+    const Rgba colours[] = {kRed, kGreen, kBlue};
+    std::vector<SlideRecipe> slides;
+    for (int i = 0; i < 10; ++i) {
+        SlideRecipe slide = Slide(pictures[i % 3], 0.5f, 1, 0.5f);
+        slide.objects.push_back(TestObjectRecipe(i, 0xFFFFFF00, 0, 0, 32, 32, true));  // composes
+        slides.push_back(slide);
+    }
+    ASSERT_EQ(Load(WriteDocument(slides)), S_OK);
+    RenderTargetPair* managerPair = scene_.manager->GetRenderTarget(TextureKey::Fresh(L"held"));
+    ASSERT_TRUE(managerPair && managerPair->HasTextures());
+    ComHolder<IDirect3DTexture9> managerTexture;
+    managerTexture.Share(managerPair->Current());
+
+    // 2 s per slide (2.25 s at four frames a second): twice round the ten slides.
+    size_t mostPairs = 0, starts = 0, lastIndex = 0;
+    std::vector<int> displayedFrames(10, 0);
+    for (int frame = 0; frame <= 200; ++frame) {
+        Frame(frame * 0.25);
+        size_t pairs = 0;
+        for (const RefPtr<DS_SlideContainer>& slide : Show().Slides())
+            if (slide->GetLight().Get()->Composition().HasTextures()) ++pairs;
+        mostPairs = std::max(mostPairs, pairs);
+        const size_t index = Show().CurrentIndex();
+        if (index != lastIndex) ++starts;
+        lastIndex = index;
+        if (Show().FadeLevel() > 0.0f) continue;
+        const PixelProbe probe = ProbeBackBuffer();
+        EXPECT_TRUE(probe.Near(kWidth / 2, kHeight / 2, colours[index % 3])) << "slide " << index << " at frame " << frame;
+        EXPECT_TRUE(probe.Near(16, 16, {255, 255, 0})) << "slide " << index << " composed its object";
+        ++displayedFrames[index];
+    }
+    EXPECT_GE(starts, 19u) << "twice round the show";
+    for (size_t i = 0; i < 10; ++i) EXPECT_GT(displayedFrames[i], 0) << "slide " << i << " was shown";
+    EXPECT_LE(mostPairs, 2u) << "composition pairs alive at once";
+    EXPECT_EQ(managerPair->Current(), managerTexture.Get()) << "a slide start re-created the manager's targets";
+}
+
 TEST_F(SlideShowTest, AudioFilesAndTheRootVersion)
 {
     DS_SlideShow_Light show;

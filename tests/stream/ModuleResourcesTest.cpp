@@ -4,6 +4,7 @@
 #include "stream/ModuleResources.h"
 #include "stream/Records.h"
 #include "support/ProgramFolder.h"
+#include "support/RefusedPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,12 @@ TEST(ModuleResources, ModulesAreMappedAsDataAndTheirCodeNeverRuns)
     ResourceRecord record(3, path);
     ASSERT_TRUE(record.LoadFromModule());
     EXPECT_EQ(record.Size(), std::strlen("bytes of the module"));
+
+    for (const RefusedPathForm& form : RefusedFormsOf(path)) {
+        EXPECT_EQ(LoadDataModule(form.path), nullptr) << form.what;
+        ResourceRecord refused(3, form.path);
+        EXPECT_FALSE(refused.LoadFromModule()) << form.what;
+    }
 }
 
 TEST(ModuleResources, AMissingModuleFallsBackToTheProgram)
@@ -80,10 +87,30 @@ TEST(LocalPaths, DocumentPathsThatReachTheNetworkOrADeviceAreRefused)
         {L"C:\\dir\\lpt9.txt", false},
         {L"C:\\dir\\com10", true},
         {L"C:\\console.dll", true},
+        {L"c:relative.dll", true},
+        {L"http://host/x.mp3", false},
+        {L"file:///C:/x.png", false},
+        {L"mms:x.wma", false},
+        {L"C:\\scenes\\lake.png:hidden", false},
+        {L"1:x.dll", false},
         {L"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsLocalPlainPath(c.path), c.allowed) << testing::PrintToString(c.path);
     EXPECT_EQ(LoadDataModule(L"\\\\server\\share\\common_res.dll"), nullptr);
+}
+
+// The refused forms the use sites' tests hand over reach an existing file: each would
+// open if its check were gone, so those tests cannot pass by the file's absence.
+TEST(LocalPaths, TheRefusedFormsOfAFileWouldOpenIt)
+{
+    const std::wstring path = ProgramFolder() + L"test_module.dll";
+    for (const RefusedPathForm& form : RefusedFormsOf(path)) {
+        EXPECT_FALSE(IsLocalPlainPath(form.path)) << form.what;
+        if (!form.opensAsFile) continue;
+        HANDLE file = CreateFileW(form.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << form.what;
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
 }
 
 }  // namespace

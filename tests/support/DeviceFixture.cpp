@@ -28,9 +28,19 @@ PixelProbe::PixelProbe(IDirect3DDevice9* device, IDirect3DSurface9* surface)
 Rgba PixelProbe::At(int x, int y) const
 {
     Rgba c{};
-    if (!valid_ || x < 0 || y < 0 || UINT(x) >= width_ || UINT(y) >= height_) return c;
+    if (!valid_) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") read from a surface that could not be read back";
+        return c;
+    }
+    if (x < 0 || y < 0 || UINT(x) >= width_ || UINT(y) >= height_) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is outside the " << width_ << " x " << height_ << " surface";
+        return c;
+    }
     D3DLOCKED_RECT locked{};
-    if (FAILED(copy_->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return c;
+    if (FAILED(copy_->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        ADD_FAILURE() << "the probe's copy could not be locked";
+        return c;
+    }
     const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
     const uint32_t texel = reinterpret_cast<const uint32_t*>(row)[x];
     copy_->UnlockRect();

@@ -24,6 +24,8 @@ public:
     PixelProbe(IDirect3DDevice9* device, IDirect3DSurface9* surface);
 
     bool Valid() const { return valid_; }
+    // The pixel at (x, y). A read outside the surface, or from a probe that is not
+    // valid, fails the running test (and answers transparent black).
     Rgba At(int x, int y) const;
 
     // Checks every channel (alpha too when `checkAlpha`) within `tolerance`.

@@ -2,6 +2,8 @@
 // the back buffer and an off-screen render target back.
 #include "support/DeviceFixture.h"
 
+#include <gtest/gtest-spi.h>
+
 namespace {
 
 struct ScreenVertex {
@@ -47,6 +49,20 @@ TEST_F(DeviceFixtureTest, RenderTargetReadBackWithAlpha)
     const PixelProbe probe = ProbeSurface(surface.Get());
     EXPECT_TRUE(probe.Near(32, 32, {10, 200, 30, 128}, 1, true));
     EXPECT_FALSE(probe.Near(32, 32, {10, 200, 30, 255}, 1, true)) << "the alpha channel is compared";
+}
+
+// A pixel the probe does not hold is a failure of the test that asked, never black.
+TEST_F(DeviceFixtureTest, ReadsOutsideTheSurfaceFailTheTest)
+{
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    const PixelProbe probe = ProbeBackBuffer();
+    ASSERT_TRUE(probe.Valid());
+    EXPECT_NONFATAL_FAILURE(probe.At(int(kWidth), 0), "outside the 256 x 256 surface");
+    EXPECT_NONFATAL_FAILURE(probe.At(0, int(kHeight)), "outside");
+    EXPECT_NONFATAL_FAILURE(probe.At(-1, 5), "outside");
+    EXPECT_NONFATAL_FAILURE((void)probe.Near(5, -1, {0, 0, 0}), "outside");
+    const PixelProbe unreadable(device_.Get(), nullptr);
+    EXPECT_NONFATAL_FAILURE(unreadable.At(1, 1), "could not be read back");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the packer's output must do on a real device: parameters (matrices too) bind by
 // name through each shader's constant table, vertex and pixel shaders run from the pass,
 // the default and written states reach the device in every pass, and the behaviour the
-// effects rely on (format document, section 16) holds for effects packed from descriptions.
+// effects rely on ("The packed form" in content/effects/README.md) holds for effects
+// packed from descriptions.
 #include "EffectFixture.h"
 
 #include "EffectPacker.h"

@@ -1,6 +1,7 @@
 // The shader constant table ("CTAB" comment) D3DX reads to bind effect parameters to
 // shader registers by name. D3DXAssembleShader writes none, so the packer inserts one
-// into every shader, right after the version token (format document, section 7).
+// into every shader, right after the version token (see "The packed form" in
+// content/effects/README.md).
 #pragma once
 
 #include "FxEffect.h"

@@ -1,7 +1,7 @@
 // Writes an FxEffect as the fx_2_0 binary D3DXCreateEffect loads (tag 01 09 FF FE).
 // The layout (data area of typedefs, values and strings; structured area of
-// parameters, techniques, blobs and resources; object ids) follows
-// shared/docs/effect-binary-format.md sections 2 to 8.
+// parameters, techniques, blobs and resources; object ids) is summarised under "The
+// packed form" in content/effects/README.md.
 #pragma once
 
 #include "FxEffect.h"

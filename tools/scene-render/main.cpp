@@ -67,6 +67,15 @@ double PositiveNumber(const wchar_t* text, const wchar_t* option)
     return value;
 }
 
+// A whole count of at least 1 (at most 1e9); a fraction would make a count of 0.
+long PositiveWholeNumber(const wchar_t* text, const wchar_t* option)
+{
+    const double value = PositiveNumber(text, option);
+    if (value != std::floor(value) || value > 1e9)
+        Fail(kExitUsage, std::wstring(option) + L" needs a whole number from 1 to 1e9, not \"" + text + L"\"");
+    return static_cast<long>(value);
+}
+
 Options ParseOptions(int argc, wchar_t** argv)
 {
     Options o;
@@ -91,7 +100,7 @@ Options ParseOptions(int argc, wchar_t** argv)
         } else if (name == L"--png") {
             o.pngFolder = value;
         } else if (name == L"--every") {
-            o.every = static_cast<long>(std::min(PositiveNumber(value, L"--every"), 1e9));
+            o.every = PositiveWholeNumber(value, L"--every");
         } else {
             Fail(kExitUsage, L"unknown option " + name);
         }

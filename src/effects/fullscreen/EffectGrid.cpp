@@ -1,13 +1,7 @@
 #include "effects/fullscreen/EffectGrid.h"
 
+#include "common/NumericGuards.h"
 #include "resources/DeviceHelpers.h"
-
-namespace {
-
-// The largest grid whose vertices 16-bit indices reach.
-constexpr uint64_t kMaxGridVertices = 65536;
-
-}  // namespace
 
 bool EffectGrid::Create(IDirect3DDevice9* device, uint32_t across, uint32_t down)
 {
@@ -19,7 +13,7 @@ bool EffectGrid::Create(IDirect3DDevice9* device, uint32_t across, uint32_t down
     cellsDown = static_cast<int32_t>(down);
 
     const uint64_t vertices = (uint64_t{across} + 1) * (uint64_t{down} + 1);
-    if (!device || across == 0 || down == 0 || vertices > kMaxGridVertices) return false;
+    if (!device || across == 0 || down == 0 || vertices > kMaxIndexedVertices) return false;
 
     GridIndices indices;
     CreateGridIndexBuffer(device, indices, across + 1, down + 1);

@@ -14,8 +14,9 @@ class EffectGrid : public IndexedMesh {
 public:
     // New buffers for `across` x `down` cells (the old ones released): (a + 1) x (b + 1)
     // zero-filled vertices, 6 indices per cell, triangle list, primitive count 2ab.
-    // A grid the 16-bit indices cannot address, a zero cell count or a refused buffer
-    // leave it without buffers (the grid steps then do nothing); answers success.
+    // A grid the 16-bit indices cannot address, a zero cell count, no device or a
+    // refused buffer leave it without buffers (the grid steps then do nothing) and
+    // answer false; true when both buffers were made.
     bool Create(IDirect3DDevice9* device, uint32_t across, uint32_t down);
 
     int32_t cellsAcross = 0;

@@ -149,8 +149,8 @@ void DS_FX_Constructor::BuildGrid()
 {
     if (!grid_.vertexBuffer) return;
     // Texture coordinates in picture fractions: a zero picture side counts as 1.
-    const float width = static_cast<float>(std::max(1u, g_picturePlacement.pictureWidth));
-    const float height = static_cast<float>(std::max(1u, g_picturePlacement.pictureHeight));
+    const float width = static_cast<float>(SafeSide(g_picturePlacement.pictureWidth));
+    const float height = static_cast<float>(SafeSide(g_picturePlacement.pictureHeight));
     DX_V::PT corners[4];
     for (int i = 0; i < 4; ++i) {
         const D3DXVECTOR3& p = quad.corners[i].value;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # Writes minimal.fxo: the smallest compiled fx_2_0 effect the project knows to load (a
 # tint parameter, a texture with its sampler, one technique "Main" of one pass with a
-# vs_2_0 and a ps_2_0 shader that draw the texture times Tint). The DWORDs are those of
-# the worked example in docs/effect-binary-format.md, little-endian.
+# vs_2_0 and a ps_2_0 shader that draw the texture times Tint). The DWORDs follow the
+# packed form described in content/effects/README.md, little-endian.
 import os, struct
 
 DWORDS = """
