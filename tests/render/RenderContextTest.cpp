@@ -56,12 +56,12 @@ void BuildSprite(IDirect3DDevice9* device, IndexedMesh& sprite, float left, floa
 // a depth test that pass nothing, and one of the two cull modes.
 class DeviceDirt {
 public:
-    explicit DeviceDirt(IDirect3DDevice9* device) : device_(device)
+    // `black`: the texture stage 1 multiplies by.
+    DeviceDirt(IDirect3DDevice9* device, ComHolder<IDirect3DTexture9> black) : device_(device), black_(std::move(black))
     {
         pixelShader_ = Assemble<IDirect3DPixelShader9>("ps_2_0\ndef c0, 1, 0, 1, 1\nmov oC0, c0\n");
         vertexShader_ = Assemble<IDirect3DVertexShader9>("vs_2_0\ndcl_position v0\ndef c0, 0, 0, 0, 1\nmov oPos, c0\n");
         D3DXMatrixScaling(&squash_, 0.0f, 0.0f, 0.0f);
-        black_ = BlackTexture();
     }
 
     void Apply(D3DCULL cull) const
@@ -127,19 +127,6 @@ private:
         return shader;
     }
 
-    ComHolder<IDirect3DTexture9> BlackTexture() const
-    {
-        ComHolder<IDirect3DTexture9> texture;
-        if (SUCCEEDED(D3DXCreateTexture(device_, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Receive()))) {
-            D3DLOCKED_RECT locked{};
-            if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
-                for (int y = 0; y < 4; ++y) std::memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, 0, 16);
-                texture->UnlockRect(0);
-            }
-        }
-        return texture;
-    }
-
     IDirect3DDevice9* device_;
     ComHolder<IDirect3DPixelShader9> pixelShader_;
     ComHolder<IDirect3DVertexShader9> vertexShader_;
@@ -189,7 +176,7 @@ protected:
     void SetUp() override
     {
         LightFixture::SetUp();
-        dirt_ = std::make_unique<DeviceDirt>(device_.Get());
+        dirt_ = std::make_unique<DeviceDirt>(device_.Get(), SolidTexture(0xFF000000));
         white_ = SolidTexture(0xFFFFFFFF);
     }
     void TearDown() override
