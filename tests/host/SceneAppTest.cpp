@@ -4,6 +4,7 @@
 #include "HostTestSupport.h"
 
 #include "audio/DirectSoundOutput.h"
+#include "audio/Mp3Sound.h"
 #include "audio/MusicPlayer.h"
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/DistortionEffects.h"
@@ -181,8 +182,9 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     ASSERT_TRUE(app.Start());
     app.probeFrames = {{1, true}, {3, true}};
     // The demo's make-up, while it is loaded: three picture slides, the effect and
-    // light slides, background music, and birdsong in the second list of the forest slide.
-    size_t slides = 0, music = 0, firstSecondList = 9, forestSecondList = 0;
+    // light slides, background music, birdsong in the second list of the forest slide and
+    // the surf, an MP3 clip the document carries, in that of the sea slide.
+    size_t slides = 0, music = 0, firstSecondList = 9, forestSecondList = 0, surfBytes = 0;
     app.onFrame = [&](int frame) {
         if (frame != 3) return;
         if (const DS_SlideShow_Light* show = app.unitScenes[0].Scene()) {
@@ -191,6 +193,10 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
             if (slides >= kDemoPictureSlides) {
                 firstSecondList = show->Slides()[0]->SecondObjects().size();
                 forestSecondList = show->Slides()[1]->SecondObjects().size();
+                const auto& sea = show->Slides()[2]->SecondObjects();
+                const auto* surf =
+                    sea.size() == 1 ? dynamic_cast<const DS_MP3_Constructor*>(&sea[0]->Constructor()) : nullptr;
+                if (surf) surfBytes = surf->record.Size();
             }
             ExpectEffectSlides(*show, *app.unitScenes[0].Manager());
         }
@@ -212,6 +218,7 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     EXPECT_EQ(music, 1u);
     EXPECT_EQ(firstSecondList, 0u);
     EXPECT_EQ(forestSecondList, 1u);
+    EXPECT_GT(surfBytes, 10000u);
 }
 
 // What the settings dialogs store is what the next run plays with: the picture

@@ -1,5 +1,6 @@
 #include "DemoScene.h"
 
+#include "audio/Mp3Sound.h"
 #include "audio/WavSound.h"
 #include "common/ComHolder.h"
 #include "common/NumericGuards.h"
@@ -123,6 +124,21 @@ void AddSecondListSound(DS_DocResManager& manager, DS_SlideContainer& slide)
     sound->link.SetKey(manager.RecordRawData(record));
     sound->volume.value = 60;
     slide.AddDocumentObject(std::move(sound), true);
+}
+
+// The sound of the surf in the second list of the sea slide: an MP3 clip the document
+// embeds, played through DirectShow from the start again each time it ends.
+bool AddSecondListSurf(const DemoContent& content, DS_SlideContainer& slide)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(content.soundsDir + L"\\surf.mp3", bytes)) return false;
+    auto surf = std::make_unique<DS_MP3_Constructor>();
+    surf->name = L"Surf";
+    surf->record.SetName(kAuthoringFolder + L"surf.mp3");
+    surf->record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    surf->volume.value = 70;
+    slide.AddDocumentObject(std::move(surf), true);
+    return true;
 }
 
 void AddMusic(DS_SlideShow_Light& show)
@@ -515,7 +531,7 @@ struct PictureSlide {
     const wchar_t* picture;
     int cameraMode;  // 0 still, 1 random pan
     float fadeIn, display, fadeOut;
-    bool birdsong;   // a looping sound in the second list
+    enum class Sound { None, Birdsong, Surf } sound;  // a looping sound in the second list
 };
 
 bool AddPictureSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
@@ -529,7 +545,8 @@ bool AddPictureSlide(const DemoContent& content, DS_DocResManager& manager, DS_S
     slide->display.value = recipe.display;
     slide->fadeOut.value = recipe.fadeOut;
     slide->SetLight(std::move(light));
-    if (recipe.birdsong) AddSecondListSound(manager, *slide);
+    if (recipe.sound == PictureSlide::Sound::Birdsong) AddSecondListSound(manager, *slide);
+    if (recipe.sound == PictureSlide::Sound::Surf && !AddSecondListSurf(content, *slide)) return false;
     show.AddSlide(std::move(slide));
     return true;
 }
@@ -540,9 +557,9 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
 {
     // The plain picture road: still, panned, and a picture of another aspect.
     const PictureSlide slides[] = {
-        {L"dusk.jpg", 0, 1.0f, 6.0f, 1.0f, false},
-        {L"clearing.jpg", 1, 1.0f, 8.0f, 1.0f, true},
-        {L"night-sea.png", 1, 1.5f, 8.0f, 1.5f, false},
+        {L"dusk.jpg", 0, 1.0f, 6.0f, 1.0f, PictureSlide::Sound::None},
+        {L"clearing.jpg", 1, 1.0f, 8.0f, 1.0f, PictureSlide::Sound::Birdsong},
+        {L"night-sea.png", 1, 1.5f, 8.0f, 1.5f, PictureSlide::Sound::Surf},
     };
     for (const PictureSlide& slide : slides)
         if (!AddPictureSlide(content, manager, show, slide)) return false;

@@ -12,6 +12,7 @@
 
 struct DemoContent {
     std::wstring picturesDir;  // the pictures made by content/pictures/make-pictures.sh
+    std::wstring soundsDir;    // the compressed sounds made by content/sounds/make-sounds.sh
     std::wstring effectsDir;   // the packed effects (<name>.fxo) of content/effects
 };
 

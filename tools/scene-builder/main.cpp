@@ -1,4 +1,4 @@
-// scene-builder --pictures DIR --effects DIR --out FILE
+// scene-builder --pictures DIR --sounds DIR --effects DIR --out FILE
 //
 // Writes the demo scene document: the header string, the slide show and the resource
 // manager's body, through the writing archive. It needs a Direct3D device (the resource
@@ -55,11 +55,12 @@ int wmain(int argc, wchar_t** argv)
     std::wstring out;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::wcscmp(argv[i], L"--pictures") == 0) content.picturesDir = argv[i + 1];
+        else if (std::wcscmp(argv[i], L"--sounds") == 0) content.soundsDir = argv[i + 1];
         else if (std::wcscmp(argv[i], L"--effects") == 0) content.effectsDir = argv[i + 1];
         else if (std::wcscmp(argv[i], L"--out") == 0) out = argv[i + 1];
     }
-    if (content.picturesDir.empty() || content.effectsDir.empty() || out.empty()) {
-        std::fputs("usage: scene-builder --pictures DIR --effects DIR --out FILE\n", stderr);
+    if (content.picturesDir.empty() || content.soundsDir.empty() || content.effectsDir.empty() || out.empty()) {
+        std::fputs("usage: scene-builder --pictures DIR --sounds DIR --effects DIR --out FILE\n", stderr);
         return 2;
     }
 
