@@ -62,3 +62,34 @@ convert -size 256x128 xc:none -fill 'rgba(255,220,235,0.85)' \
 convert -size 256x128 xc:none -stroke 'rgba(255,230,160,0.5)' -strokewidth 3 \
   -draw 'line 0,0 256,128' -draw 'line 0,128 256,0' -draw 'line 128,0 128,128' \
   "${stable[@]}" PNG32:"$out/lattice.png"
+
+# Ambient and placed sprites, with alpha: a light shaft (64 x 512) fading to its sides
+# and ends, a four-pointed star, a soft fog puff clear at its rim, a jagged bolt, a
+# tapered grass blade (aspect 8), a flower on its stem, a sheet of four sparks whose
+# frames are red, green, blue and white, a signpost; and the night meadow they play on.
+convert -size 64x512 xc:white \( -size 64x512 xc:black -fx 'exp(-((i-31.5)/12)^2)*min(1,min(j/96,(511-j)/96))' \) \
+  -alpha off -compose copy_opacity -composite "${stable[@]}" PNG32:"$out/shaft.png"
+convert -size 64x64 xc:white \( -size 64x64 xc:black \
+  -fx 'dx=abs(i-31.5)/32;dy=abs(j-31.5)/32;max(max(0,1-dx*8)*max(0,1-dy),max(0,1-dy*8)*max(0,1-dx))+max(0,1-hypot(dx,dy)*3)' \) \
+  -alpha off -compose copy_opacity -composite "${stable[@]}" PNG32:"$out/star.png"
+convert -size 256x256 xc:'#c8ccd0' \( -size 256x256 xc:black -fx 'dd=hypot(i-127.5,j-127.5)/128;max(0,1-dd)^2*0.9' \) \
+  -alpha off -compose copy_opacity -composite "${stable[@]}" PNG32:"$out/puff.png"
+convert -size 128x256 xc:none -stroke '#9fc4ff' -strokewidth 9 -fill none \
+  -draw 'polyline 70,0 52,50 80,96 44,150 76,196 58,256' -blur 0x4 -stroke '#ffffff' -strokewidth 3 \
+  -draw 'polyline 70,0 52,50 80,96 44,150 76,196 58,256' -draw 'polyline 80,96 104,130' "${stable[@]}" PNG32:"$out/bolt.png"
+convert -size 16x128 xc:none -fill '#3f9a2c' -draw 'polygon 8,0 14,127 2,127' -fill '#6cc040' -draw 'polygon 8,4 9,127 7,127' \
+  "${stable[@]}" PNG32:"$out/blade.png"
+convert -size 64x192 xc:none -stroke '#3a8a2a' -strokewidth 4 -draw 'line 32,40 32,192' -stroke none -fill '#3a8a2a' \
+  -draw 'ellipse 24,120 10,4 0,360' -fill '#d02030' -draw 'circle 32,28 32,6' -fill '#ffd040' -draw 'circle 32,28 32,20' \
+  "${stable[@]}" PNG32:"$out/flower.png"
+convert -size 256x64 xc:none \
+  -fill '#ff3020' -draw 'polygon 32,4 38,28 60,32 38,36 32,60 26,36 4,32 26,28' \
+  -fill '#30ff40' -draw 'polygon 96,8 104,26 124,32 104,38 96,56 88,38 68,32 88,26' \
+  -fill '#3050ff' -draw 'polygon 160,2 166,30 190,32 166,34 160,62 154,34 130,32 154,30' \
+  -fill '#ffffff' -draw 'polygon 224,6 232,28 252,32 232,36 224,58 216,36 196,32 216,28' -blur 0x1 \
+  "${stable[@]}" PNG32:"$out/sheet.png"
+convert -size 96x160 xc:none -fill '#6b4a2b' -draw 'rectangle 42,30 54,160' -fill '#8a6236' -draw 'rectangle 4,14 92,56' \
+  -fill '#f0e0b0' -draw 'rectangle 12,30 84,38' "${stable[@]}" PNG32:"$out/signpost.png"
+convert -size 1024x768 gradient:'#070b1c'-'#1c2a3a' \
+  -fill '#142614' -draw 'polygon 0,520 260,490 560,515 820,480 1024,500 1024,768 0,768' \
+  -fill '#f4f1d8' -draw 'circle 820,140 820,118' -strip -quality 92 "$out/night-meadow.jpg"

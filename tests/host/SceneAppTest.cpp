@@ -16,6 +16,7 @@
 #include "effects/lights/UnderwaterLight.h"
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
+#include "objects/sprites/AmbientSprites.h"
 #include "slides/SlideShow.h"
 #include "stream/ModuleResources.h"
 #include "support/BenchTable.h"
@@ -107,6 +108,7 @@ bool IsExactly(const DS_2D_Light& light)
 // The demo's effect slides, after its three picture slides: the class of the first
 // object (none: the slide holds no object), the "common_res.dll" resource its effect
 // link names, the slide's object count and the class of its light.
+constexpr int64_t kNoEffectLink = -1;  // sprite slides: their objects link no effect
 struct DemoEffectSlide {
     const char* what;
     bool (*isClass)(const DS_ABObj_Constructor&);
@@ -129,6 +131,8 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"perspective", IsA<DS_PerspectiveFX>, 0},
     {"under water", IsA<DS_LightFX>, 76, 1, IsExactly<FakeUndervater>},
     {"lake", nullptr, 0, 0, IsExactly<FakeLake2D>},
+    {"clearing sprites", IsA<DS_SparkleConstructor>, kNoEffectLink, 4},
+    {"night meadow", IsA<DS_LightingConstructor>, kNoEffectLink, 6},
 };
 
 // The lights' own resources come with the document: the underwater light's effect and
@@ -164,6 +168,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
         if (!expected.isClass) continue;
         const DS_ABObj_Constructor& object = slide.Objects()[0]->Constructor();
         ASSERT_TRUE(expected.isClass(object));
+        if (expected.resource == kNoEffectLink) continue;
         const DS_HLSLEffectFile& link = static_cast<const DS_FX_Constructor&>(object).effectLink;
         if (expected.resource != 0) {
             EXPECT_EQ(link.GetPath(), L"common_res.dll");

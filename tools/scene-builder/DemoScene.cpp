@@ -12,6 +12,8 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
+#include "objects/sprites/AmbientSprites.h"
+#include "objects/sprites/PlacedSprites.h"
 #include "render/Light2D.h"
 #include "stream/Records.h"
 
@@ -551,6 +553,110 @@ bool AddPictureSlide(const DemoContent& content, DS_DocResManager& manager, DS_S
     return true;
 }
 
+
+// [sprite slides] -------------------------------------------------------------
+// A sprite controller of class T showing content picture `picture`: `count` sprites of
+// `size` pixels over the fractions (left, right, top, bottom) of the slide's picture.
+// Null when the picture cannot be read.
+template <class T>
+std::unique_ptr<T> SpriteLayer(const DemoContent& content, DS_DocResManager& manager, const wchar_t* picture,
+                               const wchar_t* name, unsigned int count, unsigned int size)
+{
+    auto layer = std::make_unique<T>();
+    if (!LinkPicture(content, manager, picture, layer->firstImage)) return nullptr;
+    layer->name = name;
+    layer->spriteCount.value = count;
+    layer->spriteSize.value = size;
+    return layer;
+}
+
+// A placed sprite of class T at (x, y) of the picture, turned by `rotation` degrees.
+template <class T>
+std::unique_ptr<T> PlacedLayer(const DemoContent& content, DS_DocResManager& manager, const wchar_t* picture,
+                               const wchar_t* name, unsigned int size, int x, int y, unsigned int rotation = 0)
+{
+    auto layer = SpriteLayer<T>(content, manager, picture, name, 1, size);
+    if (!layer) return nullptr;
+    layer->placement.extra1.value = x;
+    layer->placement.extra2.value = y;
+    layer->rotation.value = rotation;
+    return layer;
+}
+
+// A still slide of `picture` holding `layers` in its first list (the first drawn last);
+// false when a layer is missing.
+bool AddSpriteSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
+                    const wchar_t* picture, std::vector<std::unique_ptr<DS_ParticleSystemCtrl>> layers)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, picture, light->imageLink)) return false;
+    auto slide = StillSlide(std::move(light));
+    for (auto& layer : layers) {
+        if (!layer) return false;
+        slide->AddDocumentObject(std::move(layer));
+    }
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// The forest clearing alive: sparkles twinkle over shafts of light at 70 degrees, grass
+// sways along the bottom edge and fog drifts through the lower half.
+bool AddClearingSpritesSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto sparkles = SpriteLayer<DS_SparkleConstructor>(content, manager, L"star.png", L"Sparkles", 30, 48);
+    auto rays = SpriteLayer<DS_GodRayConstructor>(content, manager, L"shaft.png", L"Light shafts", 5, 160);
+    auto grass = SpriteLayer<DS_GrassConstructor>(content, manager, L"blade.png", L"Grass", 140, 80);
+    auto fog = SpriteLayer<DS_FogConstructor>(content, manager, L"puff.png", L"Fog", 6, 420);
+    if (!sparkles || !rays || !grass || !fog) return false;
+    sparkles->blendMode.value = 1;
+    sparkles->alphaPulseSpeed = 0.8f;
+    sparkles->scaleMin = 0.4f;
+    rays->rayAngle.value = 70;
+    rays->blendMode.value = 1;
+    rays->alphaPulseSpeed = 0.15f;
+    rays->alphaMin = 0.1f;
+    rays->alphaMax = 0.5f;
+    grass->scaleMin = 0.6f;
+    grass->scaleMax = 1.3f;
+    fog->topFraction = 0.5f;
+    fog->alphaPulseSpeed = 0.1f;
+    fog->alphaMax = 0.6f;
+    std::vector<std::unique_ptr<DS_ParticleSystemCtrl>> layers;
+    layers.push_back(std::move(sparkles));
+    layers.push_back(std::move(rays));
+    layers.push_back(std::move(grass));
+    layers.push_back(std::move(fog));
+    return AddSpriteSlide(content, manager, show, L"clearing.jpg", std::move(layers));
+}
+
+// A night meadow: lightning flashes in the sky on its own cycle, a signpost leans at 30
+// degrees, flowers sway and a discharge flickers through its four frames 12 times a second.
+bool AddNightMeadowSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    std::vector<std::unique_ptr<DS_ParticleSystemCtrl>> layers;
+    auto lightning = SpriteLayer<DS_LightingConstructor>(content, manager, L"bolt.png", L"Lightning", 1, 320);
+    if (lightning) lightning->bottomFraction = 0.6f;
+    layers.push_back(std::move(lightning));
+    layers.push_back(PlacedLayer<DS_StatObjConstructor>(content, manager, L"signpost.png", L"Signpost", 200, 300, 560, 30));
+    const struct {
+        int x, y;
+        unsigned int animation;
+    } flowers[] = {{520, 600, 90}, {600, 640, 100}, {680, 610, 120}};
+    for (const auto& f : flowers) {
+        auto flower = PlacedLayer<DS_FlowerConstructor>(content, manager, L"flower.png", L"Flower", 150, f.x, f.y);
+        if (flower) flower->animationSpeed.SetValue(f.animation, nullptr);
+        layers.push_back(std::move(flower));
+    }
+    auto discharge = PlacedLayer<DS_DischargeConstructor>(content, manager, L"sheet.png", L"Discharge", 120, 820, 420);
+    if (discharge) {
+        discharge->sheetFlag = true;
+        discharge->frameCount = 4;
+        discharge->framesPerSecond = 12.0f;
+        discharge->blendMode.value = 1;
+    }
+    layers.push_back(std::move(discharge));
+    return AddSpriteSlide(content, manager, show, L"night-meadow.jpg", std::move(layers));
+}
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -574,6 +680,8 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
         return false;
     // One slide per picture light beyond the plain one.
     if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;
+    // Sprite slides.
+    if (!AddClearingSpritesSlide(content, manager, show) || !AddNightMeadowSlide(content, manager, show)) return false;
     AddMusic(show);
     return true;
 }

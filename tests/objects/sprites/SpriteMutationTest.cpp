@@ -1,6 +1,9 @@
 // Valid sprite documents, one row per family of sprite classes, each played, then
 // truncated and mutated: every variant loads or is refused, and plays without a crash
 // or a non-finite value reaching the device. Later sprite classes add their rows.
+#include "objects/sprites/AmbientSprites.h"
+#include "objects/sprites/PlacedSprites.h"
+
 #include "SpriteSceneFixture.h"
 #include "TestSpriteControllers.h"
 
@@ -54,9 +57,44 @@ protected:
         return WriteEffectSlide(recipe, std::move(objects));
     }
 
+    // The eight ambient and placed controllers, each with a pulse and a few sprites.
+    std::vector<uint8_t> AmbientAndPlaced()
+    {
+        const FileLinkKey image = SpritePictureLink(1);
+        EffectSlideRecipe recipe(64, 64);
+        recipe.embeddedEffects.clear();
+        recipe.images = {SpritePicture(image, QuadrantTexel, 256, 64)};
+        ObjectList objects;
+        const auto add = [&](std::unique_ptr<DS_ParticleSystemCtrl> c) {
+            c->firstImage.SetKey(image);
+            c->spriteCount.value = 3;
+            c->spriteSize.value = 16;
+            c->alphaPulseSpeed = 2.0f;
+            c->alphaMin = 0.1f;
+            objects.push_back(std::move(c));
+        };
+        add(std::make_unique<DS_GodRayConstructor>());
+        add(std::make_unique<DS_SparkleConstructor>());
+        add(std::make_unique<DS_FogConstructor>());
+        add(std::make_unique<DS_LightingConstructor>());
+        add(std::make_unique<DS_GrassConstructor>());
+        auto placed = std::make_unique<DS_StatObjConstructor>();
+        placed->rotation.value = 30;
+        placed->placement.extra1.value = 32;
+        add(std::move(placed));
+        add(std::make_unique<DS_FlowerConstructor>());
+        auto discharge = std::make_unique<DS_DischargeConstructor>();
+        discharge->sheetFlag = true;
+        discharge->frameCount = 4;
+        discharge->framesPerSecond = 30.0f;
+        add(std::move(discharge));
+        return WriteEffectSlide(recipe, std::move(objects));
+    }
+
     static const std::vector<Row>& Rows()
     {
-        static const std::vector<Row> rows{{"test controllers", &SpriteMutationTest::TestControllers, 3}};
+        static const std::vector<Row> rows{{"test controllers", &SpriteMutationTest::TestControllers, 3},
+                                           {"ambient and placed", &SpriteMutationTest::AmbientAndPlaced, 8}};
         return rows;
     }
 };
