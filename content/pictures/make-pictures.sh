@@ -93,3 +93,38 @@ convert -size 96x160 xc:none -fill '#6b4a2b' -draw 'rectangle 42,30 54,160' -fil
 convert -size 1024x768 gradient:'#070b1c'-'#1c2a3a' \
   -fill '#142614' -draw 'polygon 0,520 260,490 560,515 820,480 1024,500 1024,768 0,768' \
   -fill '#f4f1d8' -draw 'circle 820,140 820,118' -strip -quality 92 "$out/night-meadow.jpg"
+# Sprites, with alpha. A fish facing right (tail on the left, eye at the head, so a
+# mirror shows); a bird sheet of four wing frames side by side (64 x 32 each); a soft
+# ghost; a bubble ring; an asymmetric leaf (stem to the left); a rain streak, tall and
+# thin, long along v.
+convert -size 64x32 xc:none -fill '#f08a24' -draw 'ellipse 38,16 22,11 0,360' \
+  -draw 'polygon 2,4 18,16 2,28' -fill '#fff4d0' -draw 'circle 52,13 52,10' \
+  -fill '#101010' -draw 'circle 52,13 52,12' "${stable[@]}" PNG32:"$out/fish.png"
+convert -size 256x32 xc:none -fill '#1c1620' \
+  -draw 'ellipse 32,18 8,4 0,360' -draw 'polygon 32,17 10,4 20,16 44,16 54,4' \
+  -draw 'ellipse 96,18 8,4 0,360' -draw 'polygon 96,17 72,12 84,18 108,18 120,12' \
+  -draw 'ellipse 160,18 8,4 0,360' -draw 'polygon 160,18 138,26 150,19 170,19 182,26' \
+  -draw 'ellipse 224,18 8,4 0,360' -draw 'polygon 224,17 202,12 214,18 234,18 246,12' \
+  "${stable[@]}" PNG32:"$out/bird-sheet.png"
+convert -size 64x64 xc:none -fill 'rgba(235,240,255,0.9)' -draw 'ellipse 32,26 16,18 0,360' \
+  -draw 'polygon 16,28 48,28 52,58 42,50 32,58 22,50 12,58' -blur 0x4 \
+  "${stable[@]}" PNG32:"$out/ghost.png"
+convert -size 32x32 xc:none -fill none -stroke 'rgba(220,245,255,0.85)' -strokewidth 2 \
+  -draw 'circle 16,16 16,4' -stroke none -fill 'rgba(255,255,255,0.9)' -draw 'circle 11,11 11,9' \
+  "${stable[@]}" PNG32:"$out/bubble.png"
+convert -size 48x32 xc:none -fill '#c8642a' -draw 'ellipse 28,16 18,9 0,360' \
+  -stroke '#6a3414' -strokewidth 2 -draw 'line 2,18 44,14' "${stable[@]}" PNG32:"$out/leaf.png"
+convert -size 4x64 gradient:'rgba(200,220,255,0)'-'rgba(220,235,255,0.9)' "${stable[@]}" PNG32:"$out/raindrop.png"
+
+# Slides for the sprites: an aquarium (water over sand and weed) and a rainy street at
+# night (house fronts, lit windows, a wet road).
+convert -size 1024x768 gradient:'#1d6f8a'-'#06243a' \
+  -fill '#c2a86a' -draw 'polygon 0,690 260,660 540,700 800,670 1024,690 1024,768 0,768' \
+  -fill '#2f6a34' -draw 'polygon 120,700 140,480 160,700' -draw 'polygon 820,690 850,420 880,690' \
+  -draw 'polygon 900,700 915,560 930,700' "${stable[@]}" PNG24:"$out/aquarium.png"
+convert -size 1024x768 gradient:'#1a2030'-'#0a0c12' \
+  -fill '#23262e' -draw 'rectangle 0,260 300,560' -draw 'rectangle 330,200 620,560' -draw 'rectangle 660,300 1024,560' \
+  -fill '#e0b060' -draw 'rectangle 60,320 100,370' -draw 'rectangle 400,260 440,310' -draw 'rectangle 520,380 560,430' \
+  -draw 'rectangle 760,360 800,410' -fill '#2c3340' -draw 'rectangle 0,560 1024,768' \
+  -fill '#5a5440' -draw 'rectangle 400,600 440,760' -draw 'rectangle 760,620 800,760' \
+  "${stable[@]}" PNG24:"$out/rainy-street.png"

@@ -15,6 +15,9 @@
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "host/Settings.h"
+#include "objects/sprites/FishSprites.h"
+#include "objects/sprites/FlowSprites.h"
+#include "objects/sprites/SpriteObjects.h"
 #include "host/SceneScreensaver.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "slides/SlideShow.h"
@@ -151,12 +154,41 @@ void ExpectLightResources(const DS_2D_Light& light, DS_DocResManager& manager)
 }
 constexpr size_t kDemoPictureSlides = 3;
 
+// The demo's sprite slides, after its effect and light slides: the classes of their
+// objects in list order. Each draws its picture, which the document embeds.
+struct DemoSpriteSlide {
+    const char* what;
+    bool (*objects[2])(const DS_ABObj_Constructor&);
+};
+const DemoSpriteSlide kDemoSpriteSlides[] = {
+    {"aquarium", {IsA<DS_FlowConstructor>, IsA<DS_FishConstructor>}},
+    {"dusk sky", {IsA<DS_BirdConstructor>, IsA<DS_GhostConstructor>}},
+    {"rain", {IsA<DS_RainConstructor>, IsA<DS_FlowConstructor>}},
+};
+constexpr size_t kDemoSlides = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides);
+
+void ExpectSpriteSlides(const DS_SlideShow_Light& show)
+{
+    for (size_t i = 0; i < std::size(kDemoSpriteSlides); ++i) {
+        SCOPED_TRACE(kDemoSpriteSlides[i].what);
+        const DS_SlideContainer& slide = *show.Slides()[kDemoPictureSlides + std::size(kDemoEffectSlides) + i];
+        ASSERT_EQ(slide.Objects().size(), std::size(kDemoSpriteSlides[i].objects));
+        for (size_t k = 0; k < slide.Objects().size(); ++k) {
+            EXPECT_TRUE(kDemoSpriteSlides[i].objects[k](slide.Objects()[k]->Constructor())) << "object " << k;
+            const auto* sprites = dynamic_cast<const DS_SpriteArrayObj*>(slide.Objects()[k].Get());
+            ASSERT_TRUE(sprites);
+            EXPECT_TRUE(sprites->Geometry().CurrentTexture()) << "object " << k << " has its picture";
+        }
+    }
+}
+
 // Each effect slide holds its effect object, and the object's link resolves to the
 // effect the document embeds: this program carries no RCDATA the lookup could fall
 // back on.
 void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
 {
-    ASSERT_EQ(show.Slides().size(), kDemoPictureSlides + std::size(kDemoEffectSlides));
+    ASSERT_EQ(show.Slides().size(), kDemoSlides);
+    ExpectSpriteSlides(show);
     for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);
@@ -186,8 +218,8 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     SceneApp app;
     ASSERT_TRUE(app.Start());
     app.probeFrames = {{1, true}, {3, true}};
-    // The demo's make-up, while it is loaded: three picture slides, the effect and
-    // light slides, background music, birdsong in the second list of the forest slide and
+    // The demo's make-up, while it is loaded: three picture slides, the effect, light and
+    // sprite slides, background music, birdsong in the second list of the forest slide and
     // the surf, an MP3 clip the document carries, in that of the sea slide.
     size_t slides = 0, music = 0, firstSecondList = 9, forestSecondList = 0, surfBytes = 0;
     app.onFrame = [&](int frame) {
@@ -219,7 +251,7 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     EXPECT_TRUE(slide.Near(cx, static_cast<int>(app.backBufferDesc.Height) - 4, {0x1e, 0x16, 0x26}, 16));
     const Rgba top = slide.At(cx, 2);
     EXPECT_GT(top.b, top.r) << "the evening sky is blue at the top";
-    EXPECT_EQ(slides, kDemoPictureSlides + std::size(kDemoEffectSlides));
+    EXPECT_EQ(slides, kDemoSlides);
     EXPECT_EQ(music, 1u);
     EXPECT_EQ(firstSecondList, 0u);
     EXPECT_EQ(forestSecondList, 1u);

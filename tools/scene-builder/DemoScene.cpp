@@ -14,6 +14,8 @@
 #include "effects/lights/UnderwaterLight.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "objects/sprites/PlacedSprites.h"
+#include "objects/sprites/FishSprites.h"
+#include "objects/sprites/FlowSprites.h"
 #include "render/Light2D.h"
 #include "stream/Records.h"
 
@@ -528,6 +530,124 @@ bool AddPageSlide(const DemoContent& content, DS_DocResManager& manager, DS_Slid
                           std::move(page));
 }
 
+// [sprite slides] -------------------------------------------------------------
+// Each sprite slide is a still picture with sprite systems in its first list (the first
+// listed is drawn last), each drawing its picture of the content folder.
+
+// `sprites` named `name`, drawing `picture`, appended to the slide's first list.
+bool AddSprites(const DemoContent& content, DS_DocResManager& manager, DS_SlideContainer& slide,
+                std::unique_ptr<DS_ParticleSystemCtrl> sprites, const wchar_t* name, const wchar_t* picture)
+{
+    if (!LinkPicture(content, manager, picture, sprites->firstImage)) return false;
+    sprites->name = name;
+    slide.AddDocumentObject(std::move(sprites));
+    return true;
+}
+
+// A still slide of `picture`, or null when the picture cannot be read.
+std::unique_ptr<DS_SlideContainer> SpriteSlide(const DemoContent& content, DS_DocResManager& manager,
+                                               const wchar_t* picture)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, picture, light->imageLink)) return nullptr;
+    return StillSlide(std::move(light));
+}
+
+// An aquarium: fish swim to and fro, and bubbles rise with a wobble, fading out at the
+// top to come back from the bottom after a short wait.
+bool AddAquariumSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto slide = SpriteSlide(content, manager, L"aquarium.png");
+    if (!slide) return false;
+    auto bubbles = std::make_unique<DS_FlowConstructor>();
+    bubbles->direction.value = 90;  // up
+    bubbles->flowSpeed = 70.0f;
+    bubbles->wobbleAmplitude.value = 8;  // 24 pixels a second sideways
+    bubbles->wobbleRate.value = 6;       // a new wobble about every 0.7 s
+    bubbles->spriteCount.value = 40;
+    bubbles->spriteSize.value = 20;
+    bubbles->scaleMin = 0.5f;
+    bubbles->topFraction = 0.05f;
+    bubbles->bottomFraction = 0.9f;
+    DS_BoundControl& top = bubbles->edges[DS_BoundControl::kTop];
+    top.fadeOutTime.value = 300;
+    top.fadeInTime.value = 400;
+    top.maxWait.value = 1500;
+    auto fish = std::make_unique<DS_FishConstructor>();
+    fish->spriteCount.value = 12;
+    fish->spriteSize.value = 72;
+    fish->scaleMin = 0.6f;
+    fish->topFraction = 0.1f;
+    fish->bottomFraction = 0.85f;
+    if (!AddSprites(content, manager, *slide, std::move(bubbles), L"Bubbles", L"bubble.png") ||
+        !AddSprites(content, manager, *slide, std::move(fish), L"Fish", L"fish.png"))
+        return false;
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// The dusk sky: birds glide over the whole picture on a sheet of four wing frames, and
+// ghosts drift, fading away and appearing elsewhere on a cycle.
+bool AddDuskSkySlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto slide = SpriteSlide(content, manager, L"dusk.jpg");
+    if (!slide) return false;
+    auto birds = std::make_unique<DS_BirdConstructor>();
+    birds->spriteCount.value = 9;
+    birds->spriteSize.value = 64;
+    birds->scaleMin = 0.5f;
+    birds->sheetFlag = true;
+    birds->frameCount = 4;
+    birds->framesPerSecond = 8.0f;
+    auto ghosts = std::make_unique<DS_GhostConstructor>();
+    ghosts->spriteCount.value = 4;
+    ghosts->spriteSize.value = 110;
+    DS_TimeLineControl& cycle = ghosts->TimeLine();
+    cycle.mode.value = 1;
+    cycle.invisibleRange.minimum.value = 50;  // hundredths of a second
+    cycle.invisibleRange.maximum.value = 150;
+    cycle.visibleRange.minimum.value = 200;
+    cycle.visibleRange.maximum.value = 400;
+    cycle.fadeIn.SetValue(150, nullptr);
+    cycle.fadeOut.SetValue(150, nullptr);
+    if (!AddSprites(content, manager, *slide, std::move(birds), L"Birds", L"bird-sheet.png") ||
+        !AddSprites(content, manager, *slide, std::move(ghosts), L"Ghosts", L"ghost.png"))
+        return false;
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// Rain on a street at night: 1500 additive streaks whose opacity pulses (a drop fading
+// below its minimum falls anew elsewhere), and leaves blowing right, facing their way,
+// bouncing off the left and right sides.
+bool AddRainSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto slide = SpriteSlide(content, manager, L"rainy-street.png");
+    if (!slide) return false;
+    auto rain = std::make_unique<DS_RainConstructor>();
+    rain->spriteCount.value = 1500;
+    rain->spriteSize.value = 40;
+    rain->blendMode.value = 1;  // additive
+    rain->alphaPulseSpeed = 0.8f;
+    rain->alphaMin = 0.1f;
+    rain->alphaMax = 0.8f;
+    auto leaves = std::make_unique<DS_FlowConstructor>();
+    leaves->flowSpeed = 110.0f;  // to the right
+    leaves->wobbleAmplitude.value = 20;
+    leaves->wobbleRate.value = 4;
+    leaves->orientation.value = DS_FlowConstructor::kFaceHorizontal;
+    leaves->spriteCount.value = 14;
+    leaves->spriteSize.value = 40;
+    leaves->scaleMin = 0.6f;
+    leaves->edges[DS_BoundControl::kLeft].mode.value = 1;
+    leaves->edges[DS_BoundControl::kRight].mode.value = 1;
+    if (!AddSprites(content, manager, *slide, std::move(rain), L"Rain", L"raindrop.png") ||
+        !AddSprites(content, manager, *slide, std::move(leaves), L"Leaves", L"leaf.png"))
+        return false;
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
 // [picture slides] ------------------------------------------------------------
 struct PictureSlide {
     const wchar_t* picture;
@@ -680,8 +800,11 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
         return false;
     // One slide per picture light beyond the plain one.
     if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;
-    // Sprite slides.
+    // Sprite slides: ambient and placed sprites, then fish, birds, flows and rain.
     if (!AddClearingSpritesSlide(content, manager, show) || !AddNightMeadowSlide(content, manager, show)) return false;
+    if (!AddAquariumSlide(content, manager, show) || !AddDuskSkySlide(content, manager, show) ||
+        !AddRainSlide(content, manager, show))
+        return false;
     AddMusic(show);
     return true;
 }

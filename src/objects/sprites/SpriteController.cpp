@@ -237,8 +237,10 @@ unsigned int DS_BaseSpriteProp::GetActiveCount() { return spriteCount.value; }
 
 D3DCOLOR DS_BaseSpriteProp::GetParticleColour(D3DCOLOR colourIn)
 {
+    // The sprite's own alpha byte (transparency x sprite alpha, UpdateColour) faded
+    // with the object: a pulse, an edge fade or a drop's opacity shows in the vertex.
     const double visibility = TimeLine().GetVisibility();
-    const uint8_t alpha = WrapToByte(visibility * static_cast<double>(transparency.Result()));
+    const uint8_t alpha = WrapToByte(visibility * static_cast<double>(colourIn >> 24));
     return (colourIn & 0x00FFFFFFu) | (static_cast<D3DCOLOR>(alpha) << 24);
 }
 

@@ -135,7 +135,7 @@ public:
     virtual unsigned int NextFrame(unsigned int frame);
     // Sprites to draw: the sprite count (flow controllers answer less).
     virtual unsigned int GetActiveCount();
-    // `colour` with its alpha byte := low 8 bits of trunc(visibility x alpha byte).
+    // `colour` with its alpha byte a := low 8 bits of trunc(visibility x a).
     virtual D3DCOLOR GetParticleColour(D3DCOLOR colour);
     // {first image, package flag, not animated, 1 / max(frame count, 1)}.
     ObjectPreview GetPreview() override;

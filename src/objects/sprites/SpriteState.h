@@ -38,15 +38,20 @@ class DS_BaseSpriteProp;
 // Half sizes and pixel edges saturate here where they are formed, so that a huge
 // stored scale or fraction keeps every corner, edge test and random point finite.
 inline constexpr float kMaxSpriteExtent = 1.0e6f;
+// Sprite speeds (pixels per second of the controller clock) saturate where used: a
+// huge stored speed would turn a position infinite, then NaN, and lose the sprite.
+inline constexpr float kMaxSpriteSpeed = 1.0e6f;
 
-// x saturated at +-kMaxSpriteExtent, its sign kept; NaN gives 0.
-inline float SaturateToSpriteExtent(double x)
+// x saturated at +-limit, its sign kept; NaN gives 0.
+inline float SaturateToLimit(double x, float limit)
 {
     if (std::isnan(x)) return 0.0f;
-    if (x > kMaxSpriteExtent) return kMaxSpriteExtent;
-    if (x < -kMaxSpriteExtent) return -kMaxSpriteExtent;
+    if (x > limit) return limit;
+    if (x < -limit) return -limit;
     return static_cast<float>(x);
 }
+inline float SaturateToSpriteExtent(double x) { return SaturateToLimit(x, kMaxSpriteExtent); }
+inline float SaturateToSpriteSpeed(double x) { return SaturateToLimit(x, kMaxSpriteSpeed); }
 
 // [sprite state] -------------------------------------------------------------
 struct SpriteState {

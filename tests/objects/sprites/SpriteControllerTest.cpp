@@ -1,6 +1,7 @@
 // The controller bases without a device: the clock, edges and fractions, colours,
 // sheet frames and the saturation of huge stored values.
 #include "common/NumericGuards.h"
+#include "document/TimeLine.h"
 #include "objects/sprites/SpriteController.h"
 #include "objects/sprites/SpriteState.h"
 #include "render/ScreenQuad.h"
@@ -133,21 +134,27 @@ TEST(SpriteControllerEdges, HugeStoredValuesStayFinite)
     EXPECT_FALSE(sprite.TouchesLeft(controller));
 }
 
-TEST(SpriteControllerColour, VisibilityTimesTheAlphaByteWrapsIntoEightBits)
+TEST(SpriteControllerColour, TheSpritesOwnAlphaByteFadesWithTheVisibility)
 {
     struct Case {
-        unsigned int transparency;
+        float visibility;
         D3DCOLOR in, out;
         const char* what;
     };
     const Case cases[] = {
-        {0, 0x12345678, 0xFF345678, "opaque keeps the colour, alpha 255"},
-        {50, 0xFF000000, 0x7F000000, "50 % transparency: byte 127"},
-        {101, 0x00FFFFFF, 0xFEFFFFFF, "101 % wraps to 254, as the setting defines"},
+        {1.0f, 0x12345678, 0x12345678, "fully visible: the sprite's own alpha and colour"},
+        {0.5f, 0xFF000000, 0x7F000000, "visibility 0.5 and alpha byte 255 give 127"},
+        {0.5f, 0x3F123456, 0x1F123456, "a half-transparent sprite at half visibility: trunc(0.5 x 63)"},
+        {0.0f, 0xFFFFFFFF, 0x00FFFFFF, "invisible"},
     };
     for (const Case& c : cases) {
         TestSpriteController controller;
-        controller.transparency.SetValue(c.transparency, nullptr);
+        controller.transparency.SetValue(50, nullptr);  // already in the sprite's colour: not applied again
+        DS_TimeLineControl& timeLine = controller.TimeLine();
+        timeLine.mode.value = 2;
+        timeLine.AddWindow({0.0f, 9.0f, 1.0f, 8.0f});  // fading in over the first second
+        timeLine.SetLocalTime(c.visibility);
+        ASSERT_EQ(timeLine.GetVisibility(), c.visibility) << c.what;
         EXPECT_EQ(controller.GetParticleColour(c.in), c.out) << c.what;
     }
 }

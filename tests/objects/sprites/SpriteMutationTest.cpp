@@ -7,6 +7,10 @@
 #include "SpriteSceneFixture.h"
 #include "TestSpriteControllers.h"
 
+#include "document/TimeLine.h"
+#include "objects/sprites/FishSprites.h"
+#include "objects/sprites/FlowSprites.h"
+
 #include <functional>
 
 namespace {
@@ -91,10 +95,54 @@ protected:
         return WriteEffectSlide(recipe, std::move(objects));
     }
 
+    // Fish, a bird sheet, ghosts on a cycle, a flow with four different sides and a
+    // pulsing rain, each over its own picture.
+    std::vector<uint8_t> FishAndFlows()
+    {
+        EffectSlideRecipe recipe(64, 64);
+        recipe.embeddedEffects.clear();
+        ObjectList objects;
+        const auto add = [&](std::unique_ptr<DS_ParticleSystemCtrl> c, int n) {
+            const FileLinkKey link = SpritePictureLink(n);
+            recipe.images.push_back(SpritePicture(link, QuadrantTexel));
+            c->firstImage.SetKey(link);
+            c->spriteCount.value = 5;
+            c->spriteSize.value = 12;
+            objects.push_back(std::move(c));
+        };
+        add(std::make_unique<DS_FishConstructor>(), 1);
+        auto bird = std::make_unique<DS_BirdConstructor>();
+        bird->sheetFlag = true;
+        bird->frameCount = 4;
+        bird->framesPerSecond = 8.0f;
+        add(std::move(bird), 2);
+        auto ghost = std::make_unique<DS_GhostConstructor>();
+        ghost->ConvertLegacyTimeLine();
+        add(std::move(ghost), 3);
+        auto flow = std::make_unique<DS_FlowConstructor>();
+        flow->direction.value = 90;
+        flow->flowSpeed = 40.0f;
+        flow->wobbleAmplitude.value = 5;
+        flow->wobbleRate.value = 8;
+        flow->orientation.value = 2;
+        for (int side = 0; side < 4; ++side) {
+            flow->edges[side].mode.value = side % 3;
+            flow->edges[side].fadeOutTime.value = 100u * side;
+            flow->edges[side].maxWait.value = 300;
+        }
+        add(std::move(flow), 4);
+        auto rain = std::make_unique<DS_RainConstructor>();
+        rain->alphaPulseSpeed = 0.5f;
+        rain->blendMode.value = 1;
+        add(std::move(rain), 5);
+        return WriteEffectSlide(recipe, std::move(objects));
+    }
+
     static const std::vector<Row>& Rows()
     {
         static const std::vector<Row> rows{{"test controllers", &SpriteMutationTest::TestControllers, 3},
-                                           {"ambient and placed", &SpriteMutationTest::AmbientAndPlaced, 8}};
+                                           {"ambient and placed", &SpriteMutationTest::AmbientAndPlaced, 8},
+                                           {"fish, birds, ghosts, flows, rain", &SpriteMutationTest::FishAndFlows, 5}};
         return rows;
     }
 };
