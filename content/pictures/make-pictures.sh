@@ -128,3 +128,23 @@ convert -size 1024x768 gradient:'#1a2030'-'#0a0c12' \
   -draw 'rectangle 760,360 800,410' -fill '#2c3340' -draw 'rectangle 0,560 1024,768' \
   -fill '#5a5440' -draw 'rectangle 400,600 440,760' -draw 'rectangle 760,620 800,760' \
   "${stable[@]}" PNG24:"$out/rainy-street.png"
+# Bolt strips (module resources 95 and 98), 256 x 64: two variants stacked in v, each a
+# jagged core along u on its half's centre line, tapering in the caps (u < 0.195 and
+# u > 0.805) and crossing the centre line where the caps begin, so middle pieces chain.
+bolt_strip() {  # colour width output
+  convert -size 256x64 xc:none -fill none -stroke "$1" -strokewidth "$2" \
+    -draw 'polyline 16,16 50,16 78,10 104,22 130,12 156,21 182,11 206,16 240,16' \
+    -draw 'polyline 16,48 50,48 70,54 98,42 126,53 152,43 180,52 206,48 240,48' \
+    -blur 0x1 "${stable[@]}" PNG32:"$3"
+}
+bolt_strip 'rgba(255,255,255,1)' 3 "$out/bolt-strip.png"
+bolt_strip 'rgba(200,215,255,1)' 5 "$out/bolt-strip-wide.png"
+# The bolt's halo: a soft band on each half's centre line.
+convert -size 256x64 xc:'rgba(255,255,255,0)' -fill white -draw 'rectangle 0,12 255,20' \
+  -draw 'rectangle 0,44 255,52' -channel A -blur 0x5 +channel "${stable[@]}" PNG32:"$out/bolt-glow.png"
+# The explosion's gradient, 256 x 1 from clear dark red to opaque white, and its
+# seamless noise, 256 x 256 grey.
+convert -size 1x256 gradient:'rgba(255,255,255,1)'-'rgba(90,0,0,0)' -rotate 90 "${stable[@]}" \
+  PNG32:"$out/fire-gradient.png"
+convert -size 256x256 xc:gray -seed 5 +noise Random -virtual-pixel tile -blur 0x6 -auto-level \
+  -colorspace Gray -type TrueColor "${stable[@]}" PNG24:"$out/fire-noise.png"

@@ -4,6 +4,7 @@
 #include "params/ParamArchive.h"
 #include "params/SceneRandom.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -229,6 +230,20 @@ const ScheduleWindow* DS_TimeLineControl::WindowAtLocalTime() const
     const auto found = schedule_.lower_bound(probe);  // the first window with end >= t
     if (found == schedule_.end() || found->start > t + kWindowLookAhead) return nullptr;
     return &*found;
+}
+
+void DS_TimeLineControl::SetCycleMilliseconds(uint64_t fadeInMs, uint64_t visibleMs, uint64_t fadeOutMs,
+                                              uint64_t invisibleMs)
+{
+    const auto hundredths = [](uint64_t ms) {
+        return static_cast<unsigned int>(std::min<uint64_t>(ms / 10, UINT32_MAX));
+    };
+    invisibleRange.minimum.SetValue(hundredths(invisibleMs), nullptr);
+    invisibleRange.maximum.SetValue(hundredths(invisibleMs), nullptr);
+    visibleRange.minimum.SetValue(hundredths(visibleMs), nullptr);
+    visibleRange.maximum.SetValue(hundredths(visibleMs), nullptr);
+    fadeIn.SetValue(hundredths(fadeInMs), nullptr);
+    fadeOut.SetValue(hundredths(fadeOutMs), nullptr);
 }
 
 float DS_TimeLineControl::GetVisibility() const

@@ -20,6 +20,7 @@
 #include "params/ScaledParam.h"
 #include "stream/IOF_Item.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -152,6 +153,11 @@ public:
     // Sets the local time for slide-show time t (t modulo the period); a period of 0
     // leaves no local time: no window is current.
     void SetLocalTime(double t);
+
+    // Times of older documents, in milliseconds, as the cycle's settings in hundredths
+    // (integer divisions, saturated): both ends of each range, and the fades. Each
+    // changed value notifies; the mode is left to the caller.
+    void SetCycleMilliseconds(uint64_t fadeInMs, uint64_t visibleMs, uint64_t fadeOutMs, uint64_t invisibleMs);
 
     float GetVisibility() const;
     int GetStateCode() const;

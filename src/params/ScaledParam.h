@@ -82,6 +82,12 @@ public:
     // from t; the step t - last is capped at 0.2 s and multiplied by the factor. A
     // non-finite t is ignored.
     void Update(double t);
+    // The clock starts again: accumulated time and last time := 0.
+    void ResetClock()
+    {
+        accumulated_ = 0.0;
+        lastTime_ = 0.0;
+    }
 
     float Step() const { return step_; }
     double AccumulatedTime() const { return accumulated_; }

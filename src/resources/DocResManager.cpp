@@ -2,10 +2,13 @@
 //        [device] [saving]
 #include "resources/DocResManager.h"
 
+#include "resources/DeviceHelpers.h"
 #include "resources/EffectBinaryCheck.h"
 #include "resources/MeshLoading.h"
 #include "stream/ModuleResources.h"
 #include "stream/ResourceBuffer.h"
+
+#include <d3dx9tex.h>
 
 #include <cmath>
 #include <cstring>
@@ -399,6 +402,21 @@ void DS_DocResManager::RegisterMaskForSave(const TextureKey& key, const DataReco
     // Erased first: the stored key takes this key's name and flag too.
     tables_.masks.erase(key);
     tables_.masks.emplace(key, file);
+}
+
+void DS_DocResManager::KeepTextureForSave(const TextureKey& key, IDirect3DTexture9* texture, uint32_t height,
+                                          uint32_t width)
+{
+    ComHolder<IDirect3DTexture9> copy = CreateTextureCopy(device_.Get(), height, width, D3DFMT_UNKNOWN, texture);
+    ComHolder<IDirect3DSurface9> level;
+    if (!copy || FAILED(copy->GetSurfaceLevel(0, level.Receive()))) return;
+    // The level, not the texture: Wine saves textures to memory in no format.
+    ComHolder<ID3DXBuffer> file;
+    if (FAILED(D3DXSaveSurfaceToFileInMemory(file.Receive(), D3DXIFF_PNG, level.Get(), nullptr, nullptr))) return;
+    DataRecord record;
+    record.SetData(file->GetBufferPointer(), file->GetBufferSize());
+    TextureSlot(key) = copy;
+    RegisterMaskForSave(key, record);
 }
 
 FileLinkKey DS_DocResManager::RecordLinkData(const FileLinkKey& link, const void* data, uint32_t size)

@@ -142,6 +142,10 @@ public:
     void RegisterImageLinkForSave(const DS_ImageFileLink& link) override;
     // Owners of generated textures store the image file to save under their key.
     void RegisterMaskForSave(const TextureKey& key, const DataRecord& file);
+    // A copy of `texture` resampled to width x height (its format kept) goes into the
+    // slot of `key` and, as a PNG of its level 0, among the generated textures the
+    // document saves under that key. Nothing without a texture or when a step fails.
+    void KeepTextureForSave(const TextureKey& key, IDirect3DTexture9* texture, uint32_t height, uint32_t width);
     // Links for documents of an old sprite format: the record (or records, with their
     // durations) become the link's image set and raw data.
     DS_ImageFileLink LinkFromRecord(const ResourceRecord& record);

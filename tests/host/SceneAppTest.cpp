@@ -14,6 +14,9 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
+#include "objects/sprites/DischargeBolt.h"
+#include "objects/sprites/Explosion.h"
+#include "objects/text/TextObjects.h"
 #include "host/Settings.h"
 #include "objects/sprites/FishSprites.h"
 #include "objects/sprites/FlowSprites.h"
@@ -108,6 +111,13 @@ bool IsExactly(const DS_2D_Light& light)
     return typeid(light) == typeid(T);
 }
 
+// The effect link of a full-screen effect or of a sprite controller drawn by an effect.
+const DS_HLSLEffectFile& EffectLink(const DS_ABObj_Constructor& object)
+{
+    if (const auto* sprites = dynamic_cast<const DS_FXParticleSystemCtrl*>(&object)) return sprites->effectLink;
+    return static_cast<const DS_FX_Constructor&>(object).effectLink;
+}
+
 // The demo's effect slides, after its three picture slides: the class of the first
 // object (none: the slide holds no object), the "common_res.dll" resource its effect
 // link names, the slide's object count and the class of its light.
@@ -136,6 +146,9 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"lake", nullptr, 0, 0, IsExactly<FakeLake2D>},
     {"clearing sprites", IsA<DS_SparkleConstructor>, kNoEffectLink, 4},
     {"night meadow", IsA<DS_LightingConstructor>, kNoEffectLink, 6},
+    {"bolts", IsA<DS_DischargeFXConstructor>, 97, 2},
+    {"explosions", IsA<DS_ExplosionConstructor>, 0, 2},
+    {"texts", IsA<DS_StaticTextConstructor>, 0, 3},
 };
 
 // The lights' own resources come with the document: the underwater light's effect and
@@ -201,7 +214,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
         const DS_ABObj_Constructor& object = slide.Objects()[0]->Constructor();
         ASSERT_TRUE(expected.isClass(object));
         if (expected.resource == kNoEffectLink) continue;
-        const DS_HLSLEffectFile& link = static_cast<const DS_FX_Constructor&>(object).effectLink;
+        const DS_HLSLEffectFile& link = EffectLink(object);
         if (expected.resource != 0) {
             EXPECT_EQ(link.GetPath(), L"common_res.dll");
             EXPECT_EQ(link.Stamp(), expected.resource);

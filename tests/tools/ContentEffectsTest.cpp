@@ -78,6 +78,16 @@ const Interface kInterfaces[] = {
      {{"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}, {"BlendColor", kVector, 4}},
      {"Blend_Max", "Common"},
      {"Blend_Max"}},
+    {kExplosionLink,
+     {"Main"},
+     {{"GradientTex", kTexture, 1}, {"NoiseTex", kTexture, 1}, {"color1", kVector, 3}, {"color2", kVector, 3},
+      {"noise_shift", kVector, 4}, {"noise_params", kVector, 3}, {"time", kVector, 2}, {"phase_3rd", kVector, 2},
+      {"phase_1st", kFloat, 1}},
+     {"Main"}},
+    {kTextLink,
+     {"CommonVretexColor", "ScrollText"},
+     {{"Texture1", kTexture, 1}, {"Shift", kVector, 2}},
+     {"CommonVretexColor", "ScrollText"}},
 };
 
 class ContentEffects : public EffectFixture {

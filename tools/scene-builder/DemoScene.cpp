@@ -16,14 +16,20 @@
 #include "objects/sprites/PlacedSprites.h"
 #include "objects/sprites/FishSprites.h"
 #include "objects/sprites/FlowSprites.h"
+#include "objects/sprites/DischargeBolt.h"
+#include "objects/sprites/Explosion.h"
+#include "objects/text/TextObjects.h"
 #include "render/Light2D.h"
 #include "stream/Records.h"
+
+#include <windows.h>
 
 #include <algorithm>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -165,14 +171,18 @@ void AddMusic(DS_SlideShow_Light& show)
 // The packed effect `name` of the effects folder, kept as the raw data of the object's
 // link (given one when it has none); the link's writer then stores it in the document's
 // linked-files table.
-bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, DS_FX_Constructor& object)
+bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, DS_HLSLEffectFile& link)
 {
     std::vector<uint8_t> bytes;
     if (!ReadFile(content.effectsDir + L"\\" + name + L".fxo", bytes)) return false;
-    if (object.effectLink.GetPath().empty())
-        object.effectLink = DS_HLSLEffectFile(FileLinkKey{kAuthoringFolder + name + L".fxo", kAuthoringFileTime});
-    manager.RecordLinkData(object.effectLink.Key(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (link.GetPath().empty()) link = DS_HLSLEffectFile(FileLinkKey{kAuthoringFolder + name + L".fxo", kAuthoringFileTime});
+    manager.RecordLinkData(link.Key(), bytes.data(), static_cast<uint32_t>(bytes.size()));
     return true;
+}
+
+bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, DS_FX_Constructor& object)
+{
+    return EmbedEffect(content, manager, name, object.effectLink);
 }
 
 // A mask's opacity at picture fractions (u, v), 0..1.
@@ -586,6 +596,55 @@ bool AddAquariumSlide(const DemoContent& content, DS_DocResManager& manager, DS_
     return true;
 }
 
+// Bolts, explosions and texts over still pictures; their effects, strips, gradients,
+// noise and text pictures come with the document.
+
+// The picture `name` as the image set of module resource `id` of "common_res.dll"; the
+// link's writer stores the frame with the document.
+bool LinkModulePicture(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, uint32_t id,
+                       DS_ImageFileLink& link)
+{
+    ResourceRecord record;
+    if (!ModuleRecord(content, name, id, record)) return false;
+    link = manager.LinkImageFrames({L"common_res.dll", static_cast<int64_t>(id)}, {record}, {});
+    return true;
+}
+
+// Two bolts crackle across the night sea: a thin white one in an orange glow (style 1)
+// and a wide blue-white one in a blue glow (style 0), each with its strip and the halo.
+bool AddBoltSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, L"night-sea.png", light->imageLink)) return false;
+    auto slide = StillSlide(std::move(light));
+    struct BoltRecipe {
+        int style;
+        uint32_t strip;
+        const wchar_t* picture;
+        unsigned long glow;
+        D3DXVECTOR3 start, end;
+    };
+    const BoltRecipe bolts[] = {{1, 95, L"bolt-strip.png", 0x3399FF, {160, 120, 0}, {1120, 560, 0}},
+                                {0, 98, L"bolt-strip-wide.png", 0xFF8040, {1100, 90, 0}, {260, 620, 0}}};
+    for (const BoltRecipe& recipe : bolts) {
+        auto bolt = std::make_unique<DS_DischargeFXConstructor>();
+        bolt->name = recipe.style ? L"Orange bolt" : L"Blue bolt";
+        bolt->style.value = recipe.style;
+        bolt->glowColour.value = recipe.glow;
+        bolt->spriteCount.value = 12;
+        bolt->spriteSize.value = 48;
+        bolt->startPoint.value = recipe.start;
+        bolt->endPoint.value = recipe.end;
+        if (!EmbedEffect(content, manager, L"sprite_glow", bolt->effectLink) ||
+            !LinkModulePicture(content, manager, recipe.picture, recipe.strip, bolt->firstImage) ||
+            !LinkPicture(content, manager, L"bolt-glow.png", bolt->secondImage))
+            return false;
+        slide->AddDocumentObject(std::move(bolt));
+    }
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
 // The dusk sky: birds glide over the whole picture on a sheet of four wing frames, and
 // ghosts drift, fading away and appearing elsewhere on a cycle.
 bool AddDuskSkySlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -617,6 +676,38 @@ bool AddDuskSkySlide(const DemoContent& content, DS_DocResManager& manager, DS_S
     return true;
 }
 
+// Over the dusk hills: a seeded fireball that swells, churns and burns out on a cycle,
+// and a smaller one whose noise comes from the running random stream.
+bool AddExplosionSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, L"dusk.jpg", light->imageLink)) return false;
+    auto slide = StillSlide(std::move(light));
+    for (int randomMode : {0, 1}) {
+        auto explosion = std::make_unique<DS_ExplosionConstructor>();
+        explosion->name = randomMode ? L"Wandering fire" : L"Fireball";
+        explosion->seed.value = 2026;
+        explosion->randomMode.value = randomMode;
+        explosion->colour.value = 0x40C0FF;  // warm orange
+        explosion->secondColour.value = 0x0010A0;
+        explosion->position.value = randomMode ? D3DXVECTOR3(260, 300, 0) : D3DXVECTOR3(620, 380, 0);
+        explosion->spriteSize.value = randomMode ? 220 : 420;
+        explosion->driftDirection.value = 70;
+        if (!randomMode) {
+            DS_TimeLineControl& cycle = explosion->TimeLine();
+            cycle.mode.value = 1;
+            cycle.SetCycleMilliseconds(1500, 2500, 1500, 1000);
+        }
+        if (!EmbedEffect(content, manager, L"explosion", explosion->effectLink) ||
+            !LinkPicture(content, manager, L"fire-gradient.png", explosion->firstImage) ||
+            !LinkPicture(content, manager, L"fire-noise.png", explosion->secondImage))
+            return false;
+        slide->AddDocumentObject(std::move(explosion));
+    }
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
 // Rain on a street at night: 1500 additive streaks whose opacity pulses (a drop fading
 // below its minimum falls anew elsewhere), and leaves blowing right, facing their way,
 // bouncing off the left and right sides.
@@ -644,6 +735,146 @@ bool AddRainSlide(const DemoContent& content, DS_DocResManager& manager, DS_Slid
     if (!AddSprites(content, manager, *slide, std::move(rain), L"Rain", L"raindrop.png") ||
         !AddSprites(content, manager, *slide, std::move(leaves), L"Leaves", L"leaf.png"))
         return false;
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// The one face the demo's texts are drawn in: Wine substitutes any face it lacks
+// without a word, so the builder checks what it got.
+constexpr const wchar_t* kTextFace = L"Liberation Sans";
+constexpr int kTextWeight = 700;
+
+// A memory device context with a 32-bit top-down DIB section selected, freed on exit.
+class TextCanvas {
+public:
+    TextCanvas(UINT width, UINT height) : dc_(CreateCompatibleDC(nullptr))
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = static_cast<LONG>(width);
+        info.bmiHeader.biHeight = -static_cast<LONG>(height);
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        if (bitmap_) oldBitmap_ = SelectObject(dc_, bitmap_);
+    }
+    ~TextCanvas()
+    {
+        if (oldFont_) SelectObject(dc_, oldFont_);
+        if (font_) DeleteObject(font_);
+        if (oldBitmap_) SelectObject(dc_, oldBitmap_);
+        if (bitmap_) DeleteObject(bitmap_);
+        if (dc_) DeleteDC(dc_);
+    }
+    TextCanvas(const TextCanvas&) = delete;
+    TextCanvas& operator=(const TextCanvas&) = delete;
+
+    // Selects the demo's face at `pixelHeight`; false (with a message) when another
+    // face answers.
+    bool SelectFace(int pixelHeight)
+    {
+        if (!bits_) return false;
+        font_ = CreateFontW(-pixelHeight, 0, 0, 0, kTextWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, kTextFace);
+        if (font_) oldFont_ = SelectObject(dc_, font_);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc_, LF_FACESIZE, face);
+        if (std::wcscmp(face, kTextFace) == 0) return true;
+        std::fwprintf(stderr, L"scene-builder: the texts need the font \"%ls\" (fonts-liberation2), got \"%ls\"\n",
+                      kTextFace, face);
+        return false;
+    }
+    // White text on black, centred.
+    void Draw(const wchar_t* text, UINT width, UINT height)
+    {
+        SetTextColor(dc_, RGB(255, 255, 255));
+        SetBkMode(dc_, TRANSPARENT);
+        RECT rect{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        DrawTextW(dc_, text, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        GdiFlush();
+    }
+    const uint32_t* Pixels() const { return static_cast<const uint32_t*>(bits_); }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    HFONT font_ = nullptr;
+    HGDIOBJ oldFont_ = nullptr;
+    void* bits_ = nullptr;
+};
+
+// The object's text picture: a white A8R8G8B8 texture of its width x height whose alpha
+// is the glyphs' coverage; the object stores the face it was drawn in and a fixed key.
+bool MakeTextPicture(IDirect3DDevice9* device, DS_StaticTextConstructor& object, int pixelHeight, uint8_t keyIndex)
+{
+    const UINT width = object.width.value, height = object.height.value;
+    TextCanvas canvas(width, height);
+    if (!canvas.SelectFace(pixelHeight)) return false;
+    canvas.Draw(object.text.value.c_str(), width, height);
+    ComHolder<IDirect3DTexture9> picture;
+    D3DLOCKED_RECT locked;
+    if (FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, picture.Receive(), nullptr)) ||
+        FAILED(picture->LockRect(0, &locked, nullptr, 0)))
+        return false;
+    for (UINT y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * static_cast<size_t>(locked.Pitch));
+        for (UINT x = 0; x < width; ++x) row[x] = (canvas.Pixels()[size_t{y} * width + x] & 0xFFu) << 24 | 0xFFFFFFu;
+    }
+    picture->UnlockRect(0);
+    object.SetTextTexture(picture.Get());
+    object.font.height = pixelHeight;
+    object.font.weight = kTextWeight;
+    object.font.faceName = kTextFace;
+    object.key.guid = {0x4C756D65, 0x6E66, 0x6F72, {0x67, 0x65, 0x54, 0x65, 0x78, 0x74, 0x00, keyIndex}};
+    return true;
+}
+
+// Over the clearing: a still title, a ticker scrolling right to left along the bottom
+// and a text link, each from its own text picture.
+bool AddTextSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, L"clearing.jpg", light->imageLink)) return false;
+    auto slide = StillSlide(std::move(light));
+    auto title = std::make_unique<DS_StaticTextConstructor>();
+    auto ticker = std::make_unique<DS_ScrollingTextConstructor>();
+    auto link = std::make_unique<DS_TextLinkConstructor>();
+    struct TextRecipe {
+        DS_StaticTextConstructor& object;
+        const wchar_t* name;
+        const wchar_t* text;
+        D3DXVECTOR3 position;
+        unsigned int width, height;
+        int pixelHeight;
+        unsigned long colour;
+    };
+    const TextRecipe texts[] = {
+        {*title, L"Title", L"Lumenforge", {512, 200, 0}, 640, 120, 96, 0xE0F8FF},
+        {*ticker, L"Ticker", L"Evening in the clearing \x2014 the light is going", {512, 700, 0}, 1024, 56, 36, 0xFFFFFF},
+        {*link, L"Link", L"lumenforge.invalid", {512, 300, 0}, 360, 48, 30, 0xFFD0A0},
+    };
+    for (uint8_t i = 0; i < std::size(texts); ++i) {
+        const TextRecipe& recipe = texts[i];
+        recipe.object.name = recipe.name;
+        recipe.object.text.value = recipe.text;
+        recipe.object.position.value = recipe.position;
+        recipe.object.width.value = recipe.width;
+        recipe.object.height.value = recipe.height;
+        recipe.object.colour.value = recipe.colour;
+        recipe.object.TimeLine().mode.value = 0;
+        if (!EmbedEffect(content, manager, L"text", recipe.object.effectLink) ||
+            !MakeTextPicture(manager.Device(), recipe.object, recipe.pixelHeight, i))
+            return false;
+    }
+    ticker->direction.value = DS_ScrollingTextConstructor::kLeft;
+    ticker->scrollTime.value = 12;
+    ticker->textureHeight = static_cast<float>(ticker->height.value);
+    ticker->textureWidth = static_cast<float>(ticker->width.value);
+    slide->AddDocumentObject(std::move(title));
+    slide->AddDocumentObject(std::move(ticker));
+    slide->AddDocumentObject(std::move(link));
     show.AddSlide(std::move(slide));
     return true;
 }
@@ -800,8 +1031,12 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
         return false;
     // One slide per picture light beyond the plain one.
     if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;
-    // Sprite slides: ambient and placed sprites, then fish, birds, flows and rain.
+    // Sprite slides: ambient and placed sprites, bolts, explosions and texts, then fish,
+    // birds, flows and rain.
     if (!AddClearingSpritesSlide(content, manager, show) || !AddNightMeadowSlide(content, manager, show)) return false;
+    if (!AddBoltSlide(content, manager, show) || !AddExplosionSlide(content, manager, show) ||
+        !AddTextSlide(content, manager, show))
+        return false;
     if (!AddAquariumSlide(content, manager, show) || !AddDuskSkySlide(content, manager, show) ||
         !AddRainSlide(content, manager, show))
         return false;

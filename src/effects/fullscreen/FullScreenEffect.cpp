@@ -101,18 +101,7 @@ void DS_FX_Constructor::ReadFields(DS_IOF_Virtual& archive)
 // The mask travels in the manager's body as an image file under the mask key.
 void DS_FX_Constructor::KeepMaskForSave() const
 {
-    if (!maskTexture_ || !g_docResManager) return;
-    ComHolder<IDirect3DTexture9> copy = CreateTextureCopy(g_docResManager->Device(), kSavedMaskSide, kSavedMaskSide,
-                                                          D3DFMT_UNKNOWN, maskTexture_.Get());
-    ComHolder<IDirect3DSurface9> level;
-    if (!copy || FAILED(copy->GetSurfaceLevel(0, level.Receive()))) return;
-    // The level, not the texture: Wine saves textures to memory in no format.
-    ComHolder<ID3DXBuffer> file;
-    if (FAILED(D3DXSaveSurfaceToFileInMemory(file.Receive(), D3DXIFF_PNG, level.Get(), nullptr, nullptr))) return;
-    DataRecord record;
-    record.SetData(file->GetBufferPointer(), file->GetBufferSize());
-    g_docResManager->TextureSlot(maskKey) = copy;
-    g_docResManager->RegisterMaskForSave(maskKey, record);
+    if (g_docResManager) g_docResManager->KeepTextureForSave(maskKey, maskTexture_.Get(), kSavedMaskSide, kSavedMaskSide);
 }
 
 // [object operations] --------------------------------------------------------------

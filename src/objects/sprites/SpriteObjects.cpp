@@ -61,6 +61,12 @@ void ParticleGeomArray::SetSpriteCount(unsigned int n)
     }
 }
 
+void ParticleGeomArray::Restart()
+{
+    owner_.Restart();
+    for (const auto& sprite : sprites_) sprite->ResetTimers();
+}
+
 void ParticleGeomArray::UpdateSprites(double t)
 {
     owner_.AdvanceTime(t);
@@ -167,11 +173,7 @@ bool DS_SpriteArrayObj::HitTest(int x, int y)
     return controller_.HitTest(static_cast<float>(x), static_cast<float>(y));
 }
 
-void DS_SpriteArrayObj::Restart()
-{
-    controller_.Restart();
-    for (const auto& sprite : geometry_.Sprites()) sprite->ResetTimers();
-}
+void DS_SpriteArrayObj::Restart() { geometry_.Restart(); }
 
 bool DS_SpriteArrayObj::AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion*)
 {
@@ -220,6 +222,8 @@ bool DS_GlowingObj::GlowReady() const
 {
     return enabled_ && controller_.Effect() && target_ && target_->HasTextures() && controller_.GlowTextureA();
 }
+
+void DS_GlowingObj::Restart() { geometry_.Restart(); }
 
 void DS_GlowingObj::Update(double objectTime)
 {

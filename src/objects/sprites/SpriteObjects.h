@@ -53,6 +53,8 @@ public:
     // g_device, and new sprites (Init, InitAlphaPulse, the controller's InitParticle)
     // until the list holds the controller's LiveSpriteCount().
     void SetSpriteCount(unsigned int n);
+    // The slide restarts: the controller's Restart, then every sprite's timers.
+    void Restart();
     // The controller's clock to object time t, its animation speed likewise (both in
     // double), then UpdateParticle for every sprite in order.
     void UpdateSprites(double t);
@@ -180,6 +182,9 @@ public:
     void Notify(int) override {}
     void RecomputeLayout() override {}
     bool NeedsBackground() override { return GlowReady(); }
+    // The clone's Restart, then every sprite's timers (a timer past the restarted
+    // clock would hold a sprite's flicker back).
+    void Restart() override;
     // PreUpdate, the sprites, then the vertices.
     void Update(double objectTime) override;
 

@@ -10,6 +10,9 @@
 #include "document/TimeLine.h"
 #include "objects/sprites/FishSprites.h"
 #include "objects/sprites/FlowSprites.h"
+#include "objects/sprites/DischargeBolt.h"
+#include "objects/sprites/Explosion.h"
+#include "objects/text/TextObjects.h"
 
 #include <functional>
 
@@ -138,11 +141,52 @@ protected:
         return WriteEffectSlide(recipe, std::move(objects));
     }
 
+    // A bolt, an explosion and the three texts, with strip, halo, gradient, noise and a
+    // text picture (a quadrant picture handed to each text).
+    std::vector<uint8_t> BoltsExplosionsAndTexts()
+    {
+        const FileLinkKey strip{L"common_res.dll", 95}, halo = SpritePictureLink(2), gradient = SpritePictureLink(3),
+                          noise = SpritePictureLink(4);
+        EffectSlideRecipe recipe(64, 64);
+        recipe.embeddedEffects = {kSpriteGlowLink, kExplosionLink, kTextLink};
+        recipe.images = {SpritePicture(strip, QuadrantTexel), SpritePicture(halo, QuadrantTexel),
+                         SpritePicture(gradient, QuadrantTexel), SpritePicture(noise, QuadrantTexel)};
+        auto bolt = std::make_unique<DS_DischargeFXConstructor>();
+        bolt->spriteCount.value = 5;
+        bolt->firstImage.SetKey(strip);
+        bolt->secondImage.SetKey(halo);
+        bolt->endPoint.value = D3DXVECTOR3(60, 50, 0);
+        auto explosion = std::make_unique<DS_ExplosionConstructor>();
+        explosion->effectLink = ContentEffectLink(kExplosionLink);
+        explosion->firstImage.SetKey(gradient);
+        explosion->secondImage.SetKey(noise);
+        explosion->seed.value = 9;
+        ObjectList objects;
+        objects.push_back(std::move(bolt));
+        objects.push_back(std::move(explosion));
+        ComHolder<IDirect3DTexture9> picture;
+        device_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, picture.Receive(), nullptr);
+        std::unique_ptr<DS_StaticTextConstructor> texts[] = {std::make_unique<DS_StaticTextConstructor>(),
+                                                             std::make_unique<DS_ScrollingTextConstructor>(),
+                                                             std::make_unique<DS_TextLinkConstructor>()};
+        for (auto& text : texts) {
+            text->effectLink = ContentEffectLink(kTextLink);
+            text->width.value = 32;
+            text->height.value = 8;
+            text->SetTextTexture(picture.Get());
+            objects.push_back(std::move(text));
+        }
+        dynamic_cast<DS_ScrollingTextConstructor&>(*objects[3]).scrollTime.value = 2;
+        return WriteEffectSlide(recipe, std::move(objects));
+    }
+
     static const std::vector<Row>& Rows()
     {
-        static const std::vector<Row> rows{{"test controllers", &SpriteMutationTest::TestControllers, 3},
-                                           {"ambient and placed", &SpriteMutationTest::AmbientAndPlaced, 8},
-                                           {"fish, birds, ghosts, flows, rain", &SpriteMutationTest::FishAndFlows, 5}};
+        static const std::vector<Row> rows{
+            {"test controllers", &SpriteMutationTest::TestControllers, 3},
+            {"ambient and placed", &SpriteMutationTest::AmbientAndPlaced, 8},
+            {"fish, birds, ghosts, flows, rain", &SpriteMutationTest::FishAndFlows, 5},
+            {"bolts, explosions and texts", &SpriteMutationTest::BoltsExplosionsAndTexts, 5}};
         return rows;
     }
 };
