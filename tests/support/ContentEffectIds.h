@@ -27,9 +27,13 @@ enum EffectLinkId : int32_t {
     kRotationLink = 3000,
     kBendLink = 3001,
     kPerspectiveLink = 3002,
+    kWaterfallLink = 3003,
+    kCloudLink = 3004,
+    kDayToNightLink = 3005,
 };
 constexpr int32_t kFirstPlainEffectId = 3000;
 inline const std::vector<int32_t> kAllContentEffects{
     kCopyLink,  kLightLink,  kWavesLink,      kPatternLink,  kUnderwaterLink, kSpriteGlowLink, kWaterLink,
     kMoveLink,  kExpandLink, kRadialWaveLink, kRotationLink, kBendLink,       kPerspectiveLink,
+    kWaterfallLink, kCloudLink, kDayToNightLink,
 };
