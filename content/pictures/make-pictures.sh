@@ -148,3 +148,36 @@ convert -size 1x256 gradient:'rgba(255,255,255,1)'-'rgba(90,0,0,0)' -rotate 90 "
   PNG32:"$out/fire-gradient.png"
 convert -size 256x256 xc:gray -seed 5 +noise Random -virtual-pixel tile -blur 0x6 -auto-level \
   -colorspace Gray -type TrueColor "${stable[@]}" PNG24:"$out/fire-noise.png"
+# A cliff with a pale fall of water down its middle, over a pool.
+convert -size 1024x768 gradient:'#8fb3cf'-'#d8e4ea' \
+  -fill '#4a4038' -draw 'polygon 0,0 400,0 380,200 420,520 360,620 0,620' \
+  -draw 'polygon 624,0 1024,0 1024,620 660,620 610,480 640,220' \
+  -fill '#c8dce6' -draw 'polygon 400,0 624,0 640,220 610,480 660,620 360,620 420,520 380,200' \
+  -fill '#2e5060' -draw 'rectangle 0,620 1024,768' -blur 0x2 \
+  "${stable[@]}" PNG24:"$out/cliff.png"
+
+# An open sky over a low horizon, for drifting clouds.
+convert -size 1024x768 gradient:'#1f5fa8'-'#a8cce8' \
+  -fill '#3c5a34' -draw 'polygon 0,700 260,670 540,690 800,660 1024,684 1024,768 0,768' \
+  "${stable[@]}" PNG24:"$out/sky.png"
+
+# A landscape in daylight: fields under a bright sky, a hill and a house.
+convert -size 1024x768 gradient:'#6fa8dc'-'#e8f0f6' \
+  -fill '#f8e890' -draw 'circle 800,180 800,130' \
+  -fill '#5a8a3a' -draw 'polygon 0,520 300,440 620,500 1024,430 1024,768 0,768' \
+  -fill '#a0703c' -draw 'rectangle 180,560 300,640' -fill '#7a2c20' -draw 'polygon 170,560 240,510 310,560' \
+  "${stable[@]}" PNG24:"$out/landscape.png"
+
+# The waterfall's noise image: smooth tileable fields in red and green, blue at 0.5, so
+# its mean displaces nothing.
+field() { convert -size 256x256 xc:gray -seed "$1" +noise Random -virtual-pixel tile -blur 0x9 -auto-level \
+  -colorspace Gray "$2"; }
+field 23 "$out/noise-r.png"
+field 29 "$out/noise-g.png"
+convert "$out/noise-r.png" "$out/noise-g.png" -size 256x256 xc:'gray(50%)' -colorspace Gray -combine \
+  -type TrueColor "${stable[@]}" PNG24:"$out/water-noise.png"
+rm "$out/noise-r.png" "$out/noise-g.png"
+
+# A tileable grey cloud image: soft blobs from blurred seeded noise.
+convert -size 256x256 xc:gray -seed 31 +noise Random -virtual-pixel tile -blur 0x14 -auto-level \
+  -colorspace Gray -colorspace sRGB -type TrueColor "${stable[@]}" PNG24:"$out/clouds.png"

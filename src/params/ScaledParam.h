@@ -144,6 +144,13 @@ public:
 class SmartCOLORREF : public MediaParamT<unsigned long> {
 public:
     explicit SmartCOLORREF(unsigned long initial = 0xFFFFFFul) : MediaParamT<unsigned long>(initial) {}
+
+    // (R, G, B) / 255 (R the low byte) with `alpha`: the colour as effects take it.
+    D3DXCOLOR UnitColour(float alpha = 1.0f) const
+    {
+        return D3DXCOLOR(static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
+                         static_cast<float>((value >> 16) & 0xFF) / 255.0f, alpha);
+    }
 };
 
 // A colour and a transparency in percent whose result is the alpha byte

@@ -43,16 +43,6 @@ bool AllFinite(const std::vector<float>& values)
     return true;
 }
 
-// An effect of a class that presets no link, linked to the packed content effect `id`
-// (a plain file the document carries).
-template <class T>
-std::unique_ptr<T> Linked(int32_t id, const std::function<void(T&)>& set = {})
-{
-    auto effect = MakeEffect<T>(set);
-    effect->effectLink = ContentEffectLink(id);
-    return effect;
-}
-
 // [stored forms] ---------------------------------------------------------------------
 TEST_F(DistortionEffectTest, OlderMoveAndRadialWaveFormsKeepWhatTheyLack)
 {

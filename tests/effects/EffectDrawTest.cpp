@@ -137,16 +137,9 @@ TEST_F(EffectDrawTest, OnlyTheSecondModeSeesTheObjectsBelow)
 TEST_F(EffectDrawTest, TheStoredMaskLimitsTheEffect)
 {
     // Opaque over the left half, clear over the right: only the left half is copied.
-    ComHolder<IDirect3DTexture9> mask;
+    const ComHolder<IDirect3DTexture9> mask = LeftHalfMask();
+    ASSERT_TRUE(mask);
     auto copy = MakeEffect<DS_BackgroundCopy>([](auto& e) { e.shift.extra1.value = 64; });
-    ASSERT_EQ(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, mask.Receive(), nullptr), S_OK);
-    D3DLOCKED_RECT locked{};
-    ASSERT_EQ(mask->LockRect(0, &locked, nullptr, 0), S_OK);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
-                x < 32 ? 0xFFFFFFFF : 0x00FFFFFF;
-    mask->UnlockRect(0);
     copy->SetMaskTexture(mask.Get());
 
     Play({}, List(std::move(copy)));

@@ -11,6 +11,7 @@
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "support/BumpTextures.h"
@@ -18,6 +19,7 @@
 namespace {
 
 const FileLinkKey kPattern{L"common_res.dll", 2001};
+const FileLinkKey kWeatherImage{L"C:\\weather\\noise.png", 1767225600};
 
 class EffectMutationTest : public EffectSceneFixture {
 protected:
@@ -68,10 +70,30 @@ protected:
             e.depth.SetValue(300, nullptr);
             e.squeeze.SetValue(2, nullptr);
         }));
+        objects.push_back(Linked<DS_WaterfallFX>(kWaterfallLink, [](auto& e) {
+            e.waveCount.value = 3;
+            e.noiseAmplitude.SetValue(50, nullptr);
+            e.noiseImage = ImageLink(kWeatherImage);
+            e.mode.value = 1;
+            e.quad.SetCentred(D3DXVECTOR3(32, 32, 0), 40, 40);
+        }));
+        objects.push_back(Linked<DS_CloudFX>(kCloudLink, [](auto& e) {
+            e.cloudImage = ImageLink(kWeatherImage);
+            e.density.SetValue(40, nullptr);
+            e.shape.height.SetValue(4, nullptr);
+            e.quad.SetCentred(D3DXVECTOR3(32, 32, 0), 50, 30);
+        }));
+        objects.push_back(Linked<DS_DayToNight>(kDayToNightLink, [](auto& e) {
+            e.softLight.SetHSB(30, 50, 50);
+            e.desaturation.SetValue(50, nullptr);
+            e.mode.value = 1;
+        }));
+        objects.push_back(Linked<DS_RainOnGlass>(kCopyLink, [](auto& e) { e.mode.value = 1; }));
         validObjects_ = objects.size();
         EffectSlideRecipe recipe{64, 64};
         recipe.images.push_back({kPattern, {{16, 8, BandTexel, 0.25f}, {16, 8, StripeTexel, 0.5f}}});
         recipe.images.push_back({FileLinkKey{L"common_res.dll", 89}, {{16, 16, StripeTexel}}});
+        recipe.images.push_back({kWeatherImage, {{16, 16, StripeTexel}}});
         return WriteEffectSlide(recipe, std::move(objects));
     }
 

@@ -41,6 +41,20 @@ std::vector<uint8_t> EffectSceneFixture::PictureFile(UINT width, UINT height, co
     return std::vector<uint8_t>(bytes, bytes + file->GetBufferSize());
 }
 
+ComHolder<IDirect3DTexture9> EffectSceneFixture::LeftHalfMask()
+{
+    ComHolder<IDirect3DTexture9> mask;
+    if (FAILED(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, mask.Receive(), nullptr))) return mask;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(mask->LockRect(0, &locked, nullptr, 0))) return ComHolder<IDirect3DTexture9>();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                x < 32 ? 0xFFFFFFFF : 0x00FFFFFF;
+    mask->UnlockRect(0);
+    return mask;
+}
+
 std::vector<uint8_t> EffectSceneFixture::PackedEffectBytes(int32_t id)
 {
     const ResourceBytes found = FindModuleResource(nullptr, L"FXO", static_cast<uint32_t>(id));

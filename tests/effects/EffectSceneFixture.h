@@ -98,15 +98,18 @@ protected:
     // The image link of an embedded image's key.
     static DS_ImageFileLink ImageLink(const FileLinkKey& link) { return DS_ImageFileLink(DS_FileLink3(link)); }
 
-    // Parameter `name` of `effect` read back (count floats).
-    static std::vector<float> Floats(ID3DXEffect* effect, const char* name, UINT count);
     // The bytes of a packed content effect, from the test program's resources.
     static std::vector<uint8_t> PackedEffect(int32_t id) { return PackedEffectBytes(id); }
 public:
     static std::vector<uint8_t> PackedEffectBytes(int32_t id);
+    // Parameter `name` of `effect` read back (count floats; -1 where it has none).
+    static std::vector<float> Floats(ID3DXEffect* effect, const char* name, UINT count);
 protected:
     // A picture file (PNG) of width x height made by `texel`.
     std::vector<uint8_t> PictureFile(UINT width, UINT height, const TexelFunction& texel);
+    // A 64 x 64 mask, opaque over its left half and clear over its right (empty when the
+    // device refuses it).
+    ComHolder<IDirect3DTexture9> LeftHalfMask();
 
 private:
     void EmbedImage(DS_DocResManager& writer, const EmbeddedImage& image);
@@ -130,5 +133,15 @@ std::unique_ptr<T> MakeEffect(const std::function<void(T&)>& set = {})
 {
     auto effect = std::make_unique<T>();
     if (set) set(*effect);
+    return effect;
+}
+
+// An effect of a class that presets no link, linked to the packed content effect `id`
+// (a plain file the document carries).
+template <class T>
+std::unique_ptr<T> Linked(int32_t id, const std::function<void(T&)>& set = {})
+{
+    auto effect = MakeEffect<T>(set);
+    effect->effectLink = ContentEffectLink(id);
     return effect;
 }

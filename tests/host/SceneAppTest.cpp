@@ -12,6 +12,7 @@
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "objects/sprites/DischargeBolt.h"
@@ -128,6 +129,7 @@ struct DemoEffectSlide {
     int64_t resource;  // of "common_res.dll"; 0: a plain-file link
     size_t objects = 1;
     bool (*isLight)(const DS_2D_Light&) = IsExactly<DS_2D_Light>;
+    bool (*isSecondClass)(const DS_ABObj_Constructor&) = nullptr;  // a second object with no effect link
 };
 const DemoEffectSlide kDemoEffectSlides[] = {
     {"copy", IsA<DS_BackgroundCopy>, 75},
@@ -142,6 +144,9 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"rotation", IsA<DS_RotationFX>, 0},
     {"bend", IsA<DS_BendFX>, 0},
     {"perspective", IsA<DS_PerspectiveFX>, 0},
+    {"waterfall", IsA<DS_WaterfallFX>, 0},
+    {"cloud", IsA<DS_CloudFX>, 0},
+    {"day to night", IsA<DS_DayToNight>, 0, 2, IsExactly<DS_2D_Light>, IsA<DS_RainOnGlass>},
     {"under water", IsA<DS_LightFX>, 76, 1, IsExactly<FakeUndervater>},
     {"lake", nullptr, 0, 0, IsExactly<FakeLake2D>},
     {"clearing sprites", IsA<DS_SparkleConstructor>, kNoEffectLink, 4},
@@ -223,6 +228,11 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
             EXPECT_TRUE(link.GetPath().ends_with(L".fxo")) << "the packed file the builder linked";
         }
         EXPECT_TRUE(manager.GetEffect(link)) << "the document embeds the effect";
+        if (expected.isSecondClass) {
+            const DS_ABObj_Constructor& second = slide.Objects()[1]->Constructor();
+            ASSERT_TRUE(expected.isSecondClass(second));
+            EXPECT_TRUE(static_cast<const DS_FX_Constructor&>(second).effectLink.GetPath().empty());
+        }
     }
 }
 

@@ -4,7 +4,11 @@
 //    bare draw of the same picture as one full-screen textured quad;
 //  - DistortionsAgainstABareQuad: one slide holding one object of each of the nine
 //    pattern, water and distortion classes (composing, mode 1), each case enabling one
-//    of them, against the bare quad of the slide's picture.
+//    of them, against the bare quad of the slide's picture;
+//  - WaterfallLayersAgainstThePlainSlide: a waterfall over the whole picture with its
+//    noise pass and 1 or 8 layers (the count is fixed when resources are made, so two
+//    objects, enabled in turn) against the same slide with both disabled, and the cost
+//    of one added layer against the plain frame (goal: at most one full-screen pass).
 // (The MP3 slide benchmark is in Mp3SlideBenchmark.cpp, the effects of the effect
 // program in tests/effects/EffectBenchmark.cpp.) By hand:
 //   scripts/wine-run build/bin/slides_tests.exe --gtest_also_run_disabled_tests
@@ -15,6 +19,7 @@
 #include "effects/fullscreen/DistortionEffects.h"
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
+#include "effects/fullscreen/WeatherEffects.h"
 
 #include <iterator>
 #include <string>
@@ -131,6 +136,58 @@ TEST_F(SlideBenchmark, DISABLED_DistortionsAgainstABareQuad)
         const std::string row = std::string(benched[i].name) + " mode 1";
         PrintBenchRow(row.c_str(), BenchKind::Effect, t[i], "bare full-screen quad", t.back().medianMs, kEffectGoal);
     }
+}
+
+// The waterfall's passes are grid draws over its quad; here the quad is the whole
+// 64 x 48 test picture, which Fill lays over the whole 1024 x 768 target.
+TEST_F(SlideBenchmark, DISABLED_WaterfallLayersAgainstThePlainSlide)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    constexpr unsigned int kLayers[] = {1, 8};
+    SlideRecipe recipe;
+    recipe.display = 1e6f;
+    const std::vector<uint8_t> document = WriteDocument({recipe}, [&](DS_SlideShow_Light& show) {
+        const ResourceBytes packed = FindModuleResource(nullptr, L"FXO", 319);
+        for (unsigned int layers : kLayers) {
+            auto fall = std::make_unique<DS_WaterfallFX>();
+            fall->quad.SetCentred(D3DXVECTOR3(32, 24, 0), 64, 48);
+            fall->angle.SetValue(270, nullptr);
+            fall->speed.SetValue(40, nullptr);
+            fall->amount.SetValue(15, nullptr);
+            fall->waveCount.value = layers;
+            fall->noiseAmplitude.SetValue(40, nullptr);
+            ResourceRecord noise;
+            noise.SetName(L"C:\\bench\\noise.png");
+            fall->noiseImage = EmbeddedPicture(noise, 202);
+            fall->effectLink = DS_HLSLEffectFile(FileLinkKey{L"C:\\bench\\319.fxo", 1});
+            g_docResManager->RecordLinkData(fall->effectLink.Key(), packed.data, static_cast<uint32_t>(packed.size));
+            show.Slides()[0]->AddDocumentObject(std::move(fall));
+        }
+    });
+    ASSERT_EQ(Load(document, kPlacementFill), S_OK);
+    const auto& objects = Show().Slides()[0]->Objects();
+    ASSERT_EQ(objects.size(), std::size(kLayers));
+    for (const auto& object : objects) ASSERT_TRUE(static_cast<DS_FX_Constructor&>(object->Constructor()).Effect());
+
+    // Case i enables waterfall i alone; the last case enables none.
+    std::vector<BenchFrame> cases;
+    for (size_t enabled = 0; enabled <= objects.size(); ++enabled) {
+        cases.push_back([&, enabled, frame = PlayerFrame(device_.Get(), Show())](int i) {
+            for (size_t o = 0; o < objects.size(); ++o) objects[o]->SetEnabled(o == enabled);
+            frame(i);
+        });
+    }
+    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), cases, kBlocks, kFramesPerBlock);
+    const double plain = t.back().medianMs;
+    PrintBenchRow("waterfall: object disabled", BenchKind::Frame, t.back(), "waterfall: object disabled", plain);
+    for (size_t i = 0; i < std::size(kLayers); ++i) {
+        const std::string row = "waterfall noise + " + std::to_string(kLayers[i]) + " layers";
+        // The noise pass and each layer: at most one full-screen pass each over the plain frame.
+        PrintBenchRow(row.c_str(), BenchKind::Frame, t[i], "waterfall: object disabled", plain, 1.0 + 1.0 + kLayers[i]);
+    }
+    CaseTimes perLayer;
+    perLayer.medianMs = (t[1].medianMs - t[0].medianMs) / (kLayers[1] - kLayers[0]);
+    PrintBenchRow("waterfall per added layer", BenchKind::Step, perLayer, "waterfall: object disabled", plain, 1.0);
 }
 
 }  // namespace

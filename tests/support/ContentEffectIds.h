@@ -29,10 +29,13 @@ enum EffectLinkId : int32_t {
     kPerspectiveLink = 3002,
     kExplosionLink = 3003,
     kTextLink = 3004,
+    kWaterfallLink = 3005,
+    kCloudLink = 3006,
+    kDayToNightLink = 3007,
 };
 constexpr int32_t kFirstPlainEffectId = 3000;
 inline const std::vector<int32_t> kAllContentEffects{
     kCopyLink,  kLightLink,  kWavesLink,      kPatternLink,  kUnderwaterLink, kSpriteGlowLink, kWaterLink,
     kMoveLink,  kExpandLink, kRadialWaveLink, kRotationLink, kBendLink,       kPerspectiveLink,
-    kExplosionLink, kTextLink,
+    kExplosionLink, kTextLink, kWaterfallLink, kCloudLink, kDayToNightLink,
 };

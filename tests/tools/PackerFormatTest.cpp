@@ -177,6 +177,27 @@ TEST_F(PackerFormat, TwoSamplersInOneShader)
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {0x20, 0x80, 0}));
 }
 
+// Three samplers in one shader get three registers, and dp3 weighs a colour: out =
+// (dot(A, (1, 0.5, 0.25)), B.g, C.b).
+TEST_F(PackerFormat, ThreeSamplersAndADotProductInOneShader)
+{
+    auto effect = PackAndCreate(OnePass("texture TexA\ntexture TexB\ntexture TexC\nsampler SampA = TexA\nend\n"
+                                        "sampler SampB = TexB\nend\nsampler SampC = TexC\nend\n"
+                                        "const Weights = 1, 0.5, 0.25, 0",
+                                        "dcl t0.xy\ndcl_2d $SampA\ndcl_2d $SampB\ndcl_2d $SampC\n"
+                                        "texld r0, t0, $SampA\ntexld r1, t0, $SampB\ntexld r2, t0, $SampC\n"
+                                        "dp3 r3.x, r0, $Weights\nmov r3.y, r1.y\nmov r3.z, r2.z\n"
+                                        "mov r3.w, $One.x\nmov oC0, r3"));
+    ASSERT_TRUE(effect);
+    auto a = Solid(0xFF408080), b = Solid(0xFF20A060), c = Solid(0xFF000000 | 0xC0);
+    effect->SetTexture("TexA", a.Get());
+    effect->SetTexture("TexB", b.Get());
+    effect->SetTexture("TexC", c.Get());
+    Draw(effect.Get(), "Main");
+    // 0x40 + 0x80 / 2 + 0x80 / 4 = 0xA0.
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {0xA0, 0xA0, 0xC0}));
+}
+
 TEST_F(PackerFormat, FreshEffectsCurrentTechniqueIsTheFirstInFileOrder)
 {
     std::string text = "const Red = 1, 0, 0, 1\nconst Green = 0, 1, 0, 1\nconst Blue = 0, 0, 1, 1\n";

@@ -10,6 +10,7 @@
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "objects/sprites/AmbientSprites.h"
@@ -240,7 +241,7 @@ struct EffectSlide {
 // One effect object of a slide: its packed effect, name and mask.
 struct EffectLayer {
     std::unique_ptr<DS_FX_Constructor> effect;
-    const wchar_t* effectFile;  // the packed effect's name in the effects folder
+    const wchar_t* effectFile;  // the packed effect's name in the effects folder; null: no link
     const wchar_t* objectName;
     MaskShape mask;
 };
@@ -254,7 +255,7 @@ bool AddLayeredSlide(const DemoContent& content, DS_DocResManager& manager, DS_S
     if (!LinkPicture(content, manager, picture, light->imageLink)) return false;
     auto slide = StillSlide(std::move(light));
     for (EffectLayer& layer : layers) {
-        if (!EmbedEffect(content, manager, layer.effectFile, *layer.effect)) return false;
+        if (layer.effectFile && !EmbedEffect(content, manager, layer.effectFile, *layer.effect)) return false;
         layer.effect->name = layer.objectName;
         layer.effect->SetMaskTexture(MakeMask(manager.Device(), layer.mask).Get());
         slide->AddDocumentObject(std::move(layer.effect));
@@ -879,6 +880,70 @@ bool AddTextSlide(const DemoContent& content, DS_DocResManager& manager, DS_Slid
     return true;
 }
 
+// [weather slides] ------------------------------------------------------------
+// Water pours down the cliff's gap: a scrolling noise shimmer and four falling layers
+// over a quad on the fall, over the frame (mode 0).
+bool AddWaterfallSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto fall = std::make_unique<DS_WaterfallFX>();
+    fall->quad.SetCentred(D3DXVECTOR3(512, 310, 0), 300, 620);
+    fall->angle.SetValue(270, nullptr);            // straight down
+    fall->speed.SetValue(40, nullptr);             // a layer's fall every 1.25 s
+    fall->amount.SetValue(15, nullptr);            // 6 % of the picture per fall
+    fall->waveCount.value = 4;
+    fall->waveFade.SetValue(40, nullptr);          // layers peak at 0.6
+    fall->threshold.SetValue(300, nullptr);        // bright water shows most
+    fall->baseColour.value = 0x201810;             // a cool tint
+    fall->noiseAmplitude.SetValue(40, nullptr);    // 0.4 % shimmer
+    if (!LinkPicture(content, manager, L"water-noise.png", fall->noiseImage)) return false;
+    const MaskShape falls = [](float u, float v) {
+        return (1.0f - Ramp(0.16f, 0.2f, std::fabs(u - 0.5f))) * (1.0f - Ramp(0.78f, 0.82f, v));
+    };
+    return AddEffectSlide(content, manager, show, {L"cliff.png", L"waterfall", L"Waterfall", falls}, std::move(fall));
+}
+
+// Grey clouds drift slowly across the sky above the horizon, on a quad over the sky
+// (mode 0), stretched towards it.
+bool AddCloudSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto clouds = std::make_unique<DS_CloudFX>();
+    clouds->quad.SetCentred(D3DXVECTOR3(512, 350, 0), 1024, 700);
+    clouds->angle.SetValue(10, nullptr);
+    clouds->speed.SetValue(20, nullptr);           // 0.02 of the image a second
+    clouds->firstColour.value = 0x9C8C80;          // grey-blue shade
+    clouds->secondColour.value = 0xFFFFFF;
+    clouds->density.SetValue(30, nullptr);         // 0.6
+    clouds->threshold.SetValue(100, nullptr);      // 3: soft edges
+    clouds->shape.stretch.SetValue(50, nullptr);   // twice as wide towards the horizon
+    clouds->shape.height.SetValue(2, nullptr);
+    if (!LinkPicture(content, manager, L"clouds.png", clouds->cloudImage)) return false;
+    const MaskShape sky = [](float, float v) { return 1.0f - Ramp(0.7f, 0.9f, v); };
+    return AddEffectSlide(content, manager, show, {L"sky.png", L"cloud", L"Clouds", sky}, std::move(clouds));
+}
+
+// The landscape darkens to night and back as its grade fades in and out on the time
+// line's cycle; rain on glass (with no effect) composes first and adds nothing.
+bool AddNightfallSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto night = std::make_unique<DS_DayToNight>();
+    night->quad.SetCentred(D3DXVECTOR3(512, 384, 0), 1024, 768);
+    night->multiplyColour.value = 0xA07050;        // blue dusk
+    night->softLight.SetHSB(220, 40, 35);
+    night->desaturation.SetValue(60, nullptr);
+    DS_TimeLineControl& cycle = night->TimeLine();
+    cycle.mode.value = 1;
+    cycle.fadeIn.SetValue(250, nullptr);
+    cycle.fadeOut.SetValue(250, nullptr);
+    cycle.visibleRange.minimum.value = cycle.visibleRange.maximum.value = 150;
+    cycle.invisibleRange.minimum.value = cycle.invisibleRange.maximum.value = 100;
+    auto rain = std::make_unique<DS_RainOnGlass>();
+    rain->mode.value = 1;
+    std::vector<EffectLayer> layers;
+    layers.push_back({std::move(night), L"day_to_night", L"Nightfall", Everywhere});
+    layers.push_back({std::move(rain), nullptr, L"Rain on glass", Everywhere});
+    return AddLayeredSlide(content, manager, show, L"landscape.png", std::move(layers));
+}
+
 // [picture slides] ------------------------------------------------------------
 struct PictureSlide {
     const wchar_t* picture;
@@ -1028,6 +1093,9 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
         !AddSwellSlide(content, manager, show) || !AddBreathSlide(content, manager, show) ||
         !AddRingsSlide(content, manager, show) || !AddWheelSlide(content, manager, show) ||
         !AddWhirlSlide(content, manager, show) || !AddPageSlide(content, manager, show))
+        return false;
+    if (!AddWaterfallSlide(content, manager, show) || !AddCloudSlide(content, manager, show) ||
+        !AddNightfallSlide(content, manager, show))
         return false;
     // One slide per picture light beyond the plain one.
     if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;

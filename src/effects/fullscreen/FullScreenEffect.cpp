@@ -18,6 +18,7 @@ constexpr int32_t kWrittenVersion = 3;
 constexpr unsigned int kDefaultScaleValue = 50;
 constexpr float kScaleFactor = 0.02f;  // value 50 gives "Scale" 1.0
 constexpr uint32_t kSavedMaskSide = 512;
+constexpr uint32_t kSmallGridCells = 2;
 const wchar_t kEffectModule[] = L"common_res.dll";
 
 }  // namespace
@@ -134,6 +135,13 @@ void DS_FX_Constructor::CreateGrid(uint32_t across, uint32_t down)
     grid_.Create(g_docResManager ? g_docResManager->Device() : nullptr, across, down);
 }
 
+void DS_FX_Constructor::CreateWithSmallGrid(IDirect3DTexture9* mask)
+{
+    DS_FX_Constructor::CreateDeviceResources(mask);
+    CreateGrid(kSmallGridCells, kSmallGridCells);
+    BuildGrid();
+}
+
 void DS_FX_Constructor::BuildGrid()
 {
     if (!grid_.vertexBuffer) return;
@@ -145,6 +153,11 @@ void DS_FX_Constructor::BuildGrid()
         const D3DXVECTOR3& p = quad.corners[i].value;
         corners[i] = {p.x, p.y, p.z, p.x / width, p.y / height};
     }
+    FillGrid(corners);
+}
+
+void DS_FX_Constructor::FillGrid(const DX_V::PT corners[4])
+{
     BuildGridMesh(corners, grid_, static_cast<uint32_t>(grid_.cellsAcross), static_cast<uint32_t>(grid_.cellsDown));
 }
 

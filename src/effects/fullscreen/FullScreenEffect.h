@@ -132,6 +132,12 @@ protected:
     void SelectModeTechnique();
     // A fresh grid of `across` x `down` cells on the manager's device.
     void CreateGrid(uint32_t across, uint32_t down);
+    // The resources of a class with a 2 x 2 grid: the base operation, the grid, then
+    // BuildGrid (the class's own, when it has one).
+    void CreateWithSmallGrid(IDirect3DTexture9* mask);
+    // The grid's vertices between `corners` (BuildGridMesh's order); nothing without a
+    // grid buffer.
+    void FillGrid(const DX_V::PT corners[4]);
 
 private:
     void SetSceneParams(DS_2D_Light& context, size_t scaleCount);

@@ -15,7 +15,6 @@ constexpr float kStrengthScale = 0.01f;
 constexpr DS_FX_Constructor::Defaults kLightDefaults{76, 40, 1.0f};
 constexpr unsigned int kLightStrength = 40;  // 0.4: the brightening at full light
 constexpr DS_FX_Constructor::Defaults kLayerDefaults{76, 0, 1.0f};
-constexpr uint32_t kLayerGridCells = 2;
 const char* const kBlendTechniques[] = {"Blend_Normal", "Blend_Screen", "PS_ColorDodge", "Blend_Sum"};
 
 // The flicker patterns of the lights, 0..1 from the effect clock.
@@ -87,12 +86,7 @@ void DS_LightFX_II::ReadFields(DS_IOF_Virtual& archive, int32_t)
     DS_FX_Constructor::ReadFields(archive);
 }
 
-void DS_LightFX_II::CreateDeviceResources(IDirect3DTexture9* mask)
-{
-    DS_FX_Constructor::CreateDeviceResources(mask);
-    CreateGrid(kLayerGridCells, kLayerGridCells);
-    BuildGrid();
-}
+void DS_LightFX_II::CreateDeviceResources(IDirect3DTexture9* mask) { CreateWithSmallGrid(mask); }
 
 void DS_LightFX_II::Render(DS_2D_Light& context)
 {
@@ -107,10 +101,7 @@ void DS_LightFX_II::Render(DS_2D_Light& context)
     }
     light *= TimeLine().GetVisibility();
 
-    const unsigned long rgb = colour.value;
-    const float blendColour[4] = {static_cast<float>(rgb & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-                                  static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, strength.Result() * light};
-    SetEffectFloats(effect, "BlendColor", blendColour, 4);
+    SetEffectFloats(effect, "BlendColor", colour.UnitColour(strength.Result() * light), 4);
     effect->SetTexture("Texture2", MaskTexture());
     effect->SetTexture("Texture1", context.GetSceneTexture());
     const int blend = blendMode.value;

@@ -150,8 +150,6 @@ void DS_WaterFX::Render(DS_2D_Light& context)
     const float direction1[2] = {-direction.x * 0.5f / period, -direction.y * 0.5f / period};
     const float direction2[2] = {-direction.x * 0.5f * step, -direction.y * 0.5f * step};
     const D3DXVECTOR3 half = NormalizeOr(D3DXVECTOR3(1.0f, 2.0f, lightHeight.Result()), D3DXVECTOR3(0, 0, 1));
-    const unsigned long c = colour.value;
-    const float tint[3] = {(c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f};
     effect->SetTexture("BumpMap", bumpTexture_.Get());
     SetEffectFloats(effect, "BampTrans", bumpTransform, 4);
     SetEffectFloats(effect, "P1", p1, 3);
@@ -161,7 +159,7 @@ void DS_WaterFX::Render(DS_2D_Light& context)
     SetEffectFloats(effect, "Direction2", direction2, 2);
     SetEffectFloat(effect, "Shadows", shadows.Result());
     SetEffectFloats(effect, "Vhalf", half, 3);
-    SetEffectFloats(effect, "Color", tint, 3);
+    SetEffectFloats(effect, "Color", colour.UnitColour(), 3);
     DrawFullScreen(context);
 }
 
