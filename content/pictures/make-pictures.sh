@@ -62,3 +62,30 @@ convert -size 256x128 xc:none -fill 'rgba(255,220,235,0.85)' \
 convert -size 256x128 xc:none -stroke 'rgba(255,230,160,0.5)' -strokewidth 3 \
   -draw 'line 0,0 256,128' -draw 'line 0,128 256,0' -draw 'line 128,0 128,128' \
   "${stable[@]}" PNG32:"$out/lattice.png"
+
+# The fire's images (module resources of "common_res.dll"), 256 x 256, each tileable
+# across: 7 the flame light's tongues, white-hot at the bottom and fading upwards; 93 the
+# fire effect's softer gradient with a ragged top; 8 grey fractal noise (tileable both
+# ways); 62 the heat shimmer's bump map, red and green around 128 with its zero level
+# (128) in blue.
+convert -size 256x256 xc:white -alpha set -channel RGB -fx '0.55+0.45*j/h' \
+  -channel A -fx 'max(0,min(1,(j/h-0.5+0.22*sin(2*pi*4*i/w)+0.12*sin(2*pi*7*i/w+1.3))/0.35))' +channel \
+  "${stable[@]}" PNG32:"$out/fire-tongues.png"
+convert -size 256x256 xc:white -alpha set -channel RGB -fx '0.7+0.3*j/h' \
+  -channel A -fx 'max(0,min(1,(j/h-0.3+0.08*sin(2*pi*3*i/w)+0.05*sin(2*pi*11*i/w+0.7)+0.03*sin(2*pi*23*i/w+2.1))/0.6))' +channel \
+  "${stable[@]}" PNG32:"$out/fire-gradient.png"
+convert -size 256x256 xc:gray -seed 23 +noise Random -virtual-pixel tile -blur 0x4 -colorspace Gray -auto-level \
+  -colorspace sRGB -type TrueColor "${stable[@]}" PNG24:"$out/fire-noise.png"
+smooth_noise() {
+  echo "( -size 256x256 xc:gray -seed $1 +noise Random -virtual-pixel tile -blur 0x9 -colorspace Gray -auto-level +level 30%,70% )"
+}
+# shellcheck disable=SC2046
+convert $(smooth_noise 31) $(smooth_noise 37) -size 256x256 xc:'gray(128)' -colorspace Gray -combine \
+  -type TrueColor "${stable[@]}" PNG24:"$out/heat-bump.png"
+
+# A dark hearth for the flame light: a wall of dim stones over a black floor.
+convert -size 1024x768 gradient:'#1a120e'-'#050302' \
+  -fill '#241913' -draw 'rectangle 120,140 400,300' -draw 'rectangle 430,120 700,290' -draw 'rectangle 730,150 960,310' \
+  -draw 'rectangle 60,330 330,480' -draw 'rectangle 360,320 640,470' -draw 'rectangle 670,340 990,500' \
+  -blur 0x3 -fill '#0a0605' -draw 'rectangle 0,560 1024,768' \
+  "${stable[@]}" PNG24:"$out/hearth.png"

@@ -7,10 +7,12 @@
 #include "audio/MusicPlayer.h"
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/DistortionEffects.h"
+#include "effects/fullscreen/FireEffect.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "host/Settings.h"
@@ -128,6 +130,8 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"perspective", IsA<DS_PerspectiveFX>, 0},
     {"under water", IsA<DS_LightFX>, 76, 1, IsExactly<FakeUndervater>},
     {"lake", nullptr, 0, 0, IsExactly<FakeLake2D>},
+    {"flame", nullptr, 0, 0, IsExactly<DS_FlameLight>},
+    {"fire", IsA<DS_FireFX>, 92},
 };
 
 // The lights' own resources come with the document: the underwater light's effect and
@@ -136,6 +140,10 @@ void ExpectLightResources(const DS_2D_Light& light, DS_DocResManager& manager)
 {
     if (const auto* underwater = dynamic_cast<const FakeUndervater*>(&light)) {
         EXPECT_TRUE(manager.GetEffect(underwater->effect.effectLink)) << "the document embeds effect 88";
+    }
+    if (const auto* flame = dynamic_cast<const DS_FlameLight*>(&light)) {
+        EXPECT_TRUE(manager.GetEffect(flame->fire.effectLink)) << "the document embeds effect 92";
+        EXPECT_TRUE(manager.GetEffect(flame->distortion.effectLink)) << "the document embeds effect 63";
     }
     if (const auto* lake = dynamic_cast<const FakeLake2D*>(&light)) {
         IDirect3DTexture9* bump = manager.FindTexture(lake->bumpKey);

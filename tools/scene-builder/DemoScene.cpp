@@ -5,10 +5,12 @@
 #include "common/NumericGuards.h"
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/DistortionEffects.h"
+#include "effects/fullscreen/FireEffect.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "render/Light2D.h"
@@ -142,17 +144,22 @@ void AddMusic(DS_SlideShow_Light& show)
 // module ships, or, for a class that presets no link, under the plain file it was packed
 // to as the authoring machine kept it.
 
-// The packed effect `name` of the effects folder, kept as the raw data of the object's
-// link (given one when it has none); the link's writer then stores it in the document's
-// linked-files table.
-bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, DS_FX_Constructor& object)
+// The packed effect `name` of the effects folder, kept as the raw data of `link` (given
+// one when it has none); the link's writer then stores it in the document's linked-files
+// table.
+bool EmbedEffectLink(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, DS_HLSLEffectFile& link)
 {
     std::vector<uint8_t> bytes;
     if (!ReadFile(content.effectsDir + L"\\" + name + L".fxo", bytes)) return false;
-    if (object.effectLink.GetPath().empty())
-        object.effectLink = DS_HLSLEffectFile(FileLinkKey{kAuthoringFolder + name + L".fxo", kAuthoringFileTime});
-    manager.RecordLinkData(object.effectLink.Key(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (link.GetPath().empty()) link = DS_HLSLEffectFile(FileLinkKey{kAuthoringFolder + name + L".fxo", kAuthoringFileTime});
+    manager.RecordLinkData(link.Key(), bytes.data(), static_cast<uint32_t>(bytes.size()));
     return true;
+}
+
+// The same for an effect object's link.
+bool EmbedEffect(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, DS_FX_Constructor& object)
+{
+    return EmbedEffectLink(content, manager, name, object.effectLink);
 }
 
 // A mask's opacity at picture fractions (u, v), 0..1.
@@ -385,6 +392,51 @@ bool ModuleRecord(const DemoContent& content, const wchar_t* name, uint32_t id, 
     return true;
 }
 
+// A picture of the content folder as the image of `link`, module resource `id` of
+// "common_res.dll" (the link the classes preset for it).
+bool LinkModulePicture(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, uint32_t id,
+                       DS_ImageFileLink& link)
+{
+    ResourceRecord record;
+    if (!ModuleRecord(content, name, id, record)) return false;
+    link = manager.LinkFromRecord(record);
+    return true;
+}
+
+// The fire's own images: its soft gradient (93) and the noise (8).
+bool LinkFireImages(const DemoContent& content, DS_DocResManager& manager, DS_FireFX& fire, const wchar_t* pattern,
+                    uint32_t patternId)
+{
+    return LinkModulePicture(content, manager, pattern, patternId, fire.patternImage) &&
+           LinkModulePicture(content, manager, L"fire-noise.png", 8, fire.noiseImage);
+}
+
+// A hearth burns: the flame light's band of flames over the dark picture, the whole
+// slide shimmering in the heat (its defaults, distortion on); no object in either list.
+bool AddFlameSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_FlameLight>();
+    if (!LinkPicture(content, manager, L"hearth.png", light->imageLink) ||
+        !LinkFireImages(content, manager, light->fire, L"fire-tongues.png", 7) ||
+        !EmbedEffect(content, manager, L"fire", light->fire) ||
+        !LinkModulePicture(content, manager, L"heat-bump.png", 62, light->distortion.bumpImage) ||
+        !EmbedEffectLink(content, manager, L"flame_distortion", light->distortion.effectLink))
+        return false;
+    show.AddSlide(StillSlide(std::move(light)));
+    return true;
+}
+
+// Dusk with a fire along its lower part: one fire object over the lower 40 per cent of
+// the picture, over the frame (mode 0).
+bool AddFireSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto fire = std::make_unique<DS_FireFX>();
+    fire->quad.SetCentred(D3DXVECTOR3(512, 768 * 0.8f, 0), 1024, 768 * 0.4f);
+    fire->textureSpan.SetValue(50, nullptr);  // the flames twice as wide
+    if (!LinkFireImages(content, manager, *fire, L"fire-gradient.png", 93)) return false;
+    return AddEffectSlide(content, manager, show, {L"dusk.jpg", L"fire", L"Fire", Everywhere}, std::move(fire));
+}
+
 // Petals drift over the clearing: an animated pattern (two frames, 0.4 s each) in a
 // soft round window that fades in and out with its cycle, over the frame (mode 0); under
 // it a still lattice turned 30 degrees, composed (mode 1).
@@ -557,6 +609,7 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
         return false;
     // One slide per picture light beyond the plain one.
     if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;
+    if (!AddFlameSlide(content, manager, show) || !AddFireSlide(content, manager, show)) return false;
     AddMusic(show);
     return true;
 }

@@ -156,6 +156,12 @@ void DS_FX_Constructor::BuildGrid()
         const D3DXVECTOR3& p = quad.corners[i].value;
         corners[i] = {p.x, p.y, p.z, p.x / width, p.y / height};
     }
+    FillGrid(corners);
+}
+
+void DS_FX_Constructor::FillGrid(const DX_V::PT corners[4])
+{
+    if (!grid_.vertexBuffer) return;
     BuildGridMesh(corners, grid_, static_cast<uint32_t>(grid_.cellsAcross), static_cast<uint32_t>(grid_.cellsDown));
 }
 

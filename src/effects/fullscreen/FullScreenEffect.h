@@ -132,6 +132,9 @@ protected:
     void SelectModeTechnique();
     // A fresh grid of `across` x `down` cells on the manager's device.
     void CreateGrid(uint32_t across, uint32_t down);
+    // Fills the grid's vertices by bilinear interpolation between `corners` (top-left,
+    // bottom-left, top-right, bottom-right); nothing without a vertex buffer.
+    void FillGrid(const DX_V::PT corners[4]);
 
 private:
     void SetSceneParams(DS_2D_Light& context, size_t scaleCount);
