@@ -145,9 +145,9 @@ convert -size 256x64 xc:'rgba(255,255,255,0)' -fill white -draw 'rectangle 0,12 
 # The explosion's gradient, 256 x 1 from clear dark red to opaque white, and its
 # seamless noise, 256 x 256 grey.
 convert -size 1x256 gradient:'rgba(255,255,255,1)'-'rgba(90,0,0,0)' -rotate 90 "${stable[@]}" \
-  PNG32:"$out/fire-gradient.png"
+  PNG32:"$out/explosion-gradient.png"
 convert -size 256x256 xc:gray -seed 5 +noise Random -virtual-pixel tile -blur 0x6 -auto-level \
-  -colorspace Gray -type TrueColor "${stable[@]}" PNG24:"$out/fire-noise.png"
+  -colorspace Gray -type TrueColor "${stable[@]}" PNG24:"$out/explosion-noise.png"
 # A cliff with a pale fall of water down its middle, over a pool.
 convert -size 1024x768 gradient:'#8fb3cf'-'#d8e4ea' \
   -fill '#4a4038' -draw 'polygon 0,0 400,0 380,200 420,520 360,620 0,620' \
@@ -181,3 +181,29 @@ rm "$out/noise-r.png" "$out/noise-g.png"
 # A tileable grey cloud image: soft blobs from blurred seeded noise.
 convert -size 256x256 xc:gray -seed 31 +noise Random -virtual-pixel tile -blur 0x14 -auto-level \
   -colorspace Gray -colorspace sRGB -type TrueColor "${stable[@]}" PNG24:"$out/clouds.png"
+# The fire's images (module resources of "common_res.dll"), 256 x 256, each tileable
+# across: 7 the flame light's tongues, white-hot at the bottom and fading upwards; 93 the
+# fire effect's softer gradient with a ragged top; 8 grey fractal noise (tileable both
+# ways); 62 the heat shimmer's bump map, red and green around 128 with its zero level
+# (128) in blue.
+convert -size 256x256 xc:white -alpha set -channel RGB -fx '0.55+0.45*j/h' \
+  -channel A -fx 'max(0,min(1,(j/h-0.5+0.22*sin(2*pi*4*i/w)+0.12*sin(2*pi*7*i/w+1.3))/0.35))' +channel \
+  "${stable[@]}" PNG32:"$out/fire-tongues.png"
+convert -size 256x256 xc:white -alpha set -channel RGB -fx '0.7+0.3*j/h' \
+  -channel A -fx 'max(0,min(1,(j/h-0.3+0.08*sin(2*pi*3*i/w)+0.05*sin(2*pi*11*i/w+0.7)+0.03*sin(2*pi*23*i/w+2.1))/0.6))' +channel \
+  "${stable[@]}" PNG32:"$out/fire-gradient.png"
+convert -size 256x256 xc:gray -seed 23 +noise Random -virtual-pixel tile -blur 0x4 -colorspace Gray -auto-level \
+  -colorspace sRGB -type TrueColor "${stable[@]}" PNG24:"$out/fire-noise.png"
+smooth_noise() {
+  echo "( -size 256x256 xc:gray -seed $1 +noise Random -virtual-pixel tile -blur 0x9 -colorspace Gray -auto-level +level 30%,70% )"
+}
+# shellcheck disable=SC2046
+convert $(smooth_noise 31) $(smooth_noise 37) -size 256x256 xc:'gray(128)' -colorspace Gray -combine \
+  -type TrueColor "${stable[@]}" PNG24:"$out/heat-bump.png"
+
+# A dark hearth for the flame light: a wall of dim stones over a black floor.
+convert -size 1024x768 gradient:'#1a120e'-'#050302' \
+  -fill '#241913' -draw 'rectangle 120,140 400,300' -draw 'rectangle 430,120 700,290' -draw 'rectangle 730,150 960,310' \
+  -draw 'rectangle 60,330 330,480' -draw 'rectangle 360,320 640,470' -draw 'rectangle 670,340 990,500' \
+  -blur 0x3 -fill '#0a0605' -draw 'rectangle 0,560 1024,768' \
+  "${stable[@]}" PNG24:"$out/hearth.png"

@@ -7,6 +7,7 @@
 #include "resources/DeviceHelpers.h"
 #include "resources/TextureLoading.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -187,6 +188,13 @@ void WriteQuadPositions(SimpleMesh& mesh, const float xyz[12])
 {
     const float* source = FinitePositions(xyz, "WriteQuadPositions");
     RewriteQuad<DX_V::PT>(mesh, [&](DX_V::PT* v) { WritePositions(v, source); });
+}
+
+void BuildQuadPT(IDirect3DDevice9* device, SimpleMesh& mesh, const DX_V::PT vertices[4])
+{
+    AttachQuadBufferPT(device, mesh);
+    if (!AllFinite(&vertices[0].x, 4 * 5, "BuildQuadPT")) return;
+    RewriteQuad<DX_V::PT>(mesh, [&](DX_V::PT* v) { std::copy(vertices, vertices + 4, v); });
 }
 
 // [RC quads] ----------------------------------------------------------------

@@ -61,6 +61,10 @@ void AttachQuadBufferPT(IDirect3DDevice9* device, SimpleMesh& mesh);
 // Rewrites x, y, z of the four vertices from `xyz` (12 floats); texture coordinates kept.
 void WriteQuadPositions(SimpleMesh& mesh, const float xyz[12]);
 
+// AttachQuadBufferPT, then all four vertices (positions and texture coordinates) from
+// `vertices`; a record that is not finite leaves the buffer zero-filled (reported).
+void BuildQuadPT(IDirect3DDevice9* device, SimpleMesh& mesh, const DX_V::PT vertices[4]);
+
 // [RC quads] ----------------------------------------------------------------
 // A new DX_V::RC quad: corners (x, y) of `quad`, z 0, rhw := the quad's z, `colour` on all four.
 void CreateQuadRC(IDirect3DDevice9* device, SimpleMesh& mesh, D3DCOLOR colour, const ScreenQuad& quad);

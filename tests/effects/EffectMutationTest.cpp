@@ -7,11 +7,13 @@
 
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/DistortionEffects.h"
+#include "effects/fullscreen/FireEffect.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/fullscreen/WeatherEffects.h"
+#include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "support/BumpTextures.h"
@@ -89,8 +91,14 @@ protected:
             e.mode.value = 1;
         }));
         objects.push_back(Linked<DS_RainOnGlass>(kCopyLink, [](auto& e) { e.mode.value = 1; }));
+        objects.push_back(MakeEffect<DS_FireFX>([](auto& e) {
+            e.mode.value = 1;
+            e.textureSpan.SetValue(250, nullptr);
+            e.quad.SetCentred(D3DXVECTOR3(32, 40, 0), 64, 48);
+        }));
         validObjects_ = objects.size();
         EffectSlideRecipe recipe{64, 64};
+        recipe.images = FireImages({93, 8});
         recipe.images.push_back({kPattern, {{16, 8, BandTexel, 0.25f}, {16, 8, StripeTexel, 0.5f}}});
         recipe.images.push_back({FileLinkKey{L"common_res.dll", 89}, {{16, 16, StripeTexel}}});
         recipe.images.push_back({kWeatherImage, {{16, 16, StripeTexel}}});
@@ -99,12 +107,22 @@ protected:
 
     size_t validObjects_ = 0;
 
+    // Images of the fire and the flame light under their module links ("common_res.dll", id).
+    static std::vector<EmbeddedImage> FireImages(std::initializer_list<int32_t> ids)
+    {
+        std::vector<EmbeddedImage> images;
+        for (int32_t id : ids) images.push_back({FileLinkKey{L"common_res.dll", id}, {{16, 16, StripeTexel}}});
+        return images;
+    }
+
     // The picture lights that bring resources of their own, each under a composing
-    // light effect: the underwater light with its effect, the lake with a bump map.
-    std::vector<uint8_t> LightDocument(LightFactory light)
+    // light effect: the underwater light with its effect, the lake with a bump map, the
+    // flame light with its fire, shimmer and their images.
+    std::vector<uint8_t> LightDocument(LightFactory light, std::vector<EmbeddedImage> images = {})
     {
         EffectSlideRecipe recipe{64, 64};
         recipe.makeLight = std::move(light);
+        recipe.images = std::move(images);
         return WriteEffectSlide(recipe, List(MakeEffect<DS_LightFX>([](auto& e) { e.mode.value = 1; })));
     }
     std::vector<uint8_t> UnderwaterDocument()
@@ -115,6 +133,16 @@ protected:
             light->effect.mode.value = 1;
             return std::unique_ptr<DS_2D_Light>(std::move(light));
         });
+    }
+    std::vector<uint8_t> FlameDocument()
+    {
+        return LightDocument([](const DS_ImageFileLink& picture) {
+            auto light = std::make_unique<DS_FlameLight>();
+            light->imageLink = picture;
+            light->flameHeight.value = 40;
+            light->fire.textureSpan.SetValue(0, nullptr);
+            return std::unique_ptr<DS_2D_Light>(std::move(light));
+        }, FireImages({7, 8, 62}));
     }
     std::vector<uint8_t> LakeDocument()
     {
@@ -168,12 +196,20 @@ TEST_F(EffectMutationTest, TheLightsDocumentsPlayTheirResources)
     auto* lake = dynamic_cast<FakeLake2D*>(&Light());
     ASSERT_NE(lake, nullptr);
     EXPECT_NE(lake->BumpTexture(), nullptr) << "the bump map's DDS";
+    ASSERT_TRUE(LoadAndPlay(FlameDocument()));
+    auto* flame = dynamic_cast<DS_FlameLight*>(&Light());
+    ASSERT_NE(flame, nullptr);
+    EXPECT_NE(flame->fire.Effect(), nullptr);
+    EXPECT_NE(flame->fire.PatternTexture(), nullptr);
+    EXPECT_NE(flame->distortion.Effect(), nullptr);
+    EXPECT_NE(flame->distortion.BumpTexture(), nullptr);
 }
 
 TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
 {
     MutateAndPlay(UnderwaterDocument(), 300, 20261214);
     MutateAndPlay(LakeDocument(), 300, 20261215);
+    MutateAndPlay(FlameDocument(), 300, 20261216);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <d3dx9tex.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 constexpr double kFrameStep = 1.0 / 60.0;
@@ -20,6 +23,7 @@ DS_HLSLEffectFile ContentEffectLink(int32_t id)
 
 D3DCOLOR BandTexel(UINT x, UINT) { return std::array<D3DCOLOR, 4>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}[(x / 64) % 4]; }
 D3DCOLOR StripeTexel(UINT, UINT y) { return (y / 16) % 2 ? 0xFFFFFFFF : 0xFF000000; }
+D3DCOLOR GradientTexel(UINT x, UINT y) { return 0xFF000080 | (x % 256) << 16 | (y % 256) << 8; }
 
 std::vector<uint8_t> EffectSceneFixture::PictureFile(UINT width, UINT height, const TexelFunction& texel)
 {
@@ -111,6 +115,21 @@ void EffectSceneFixture::Play(const EffectSlideRecipe& recipe, ObjectList object
     for (double t = 0.0; t <= seconds + 1e-9; t += kFrameStep) Frame(t);
 }
 
+PixelProbe EffectSceneFixture::PannedFrame(const EffectSlideRecipe& recipe, unsigned int depth, float centre)
+{
+    auto doc = std::make_unique<TestObjectDoc>(*TestObjectRecipe(1, 0xFF0000FF, 0, 0, 8, 8, true));
+    doc->depth.value = depth;
+    ObjectList objects;
+    objects.push_back(std::move(doc));
+    Play(recipe, std::move(objects));
+    Show().Update(1.0);
+    g_currentView->SetCentreOffset(true, centre, centre, kWidth, kHeight);
+    EXPECT_EQ(device_->BeginScene(), S_OK);
+    Show().Render(false);
+    device_->EndScene();
+    return ProbeBackBuffer();
+}
+
 bool EffectSceneFixture::ResetDeviceWithScene()
 {
     Show().ReleaseDeviceResources();
@@ -128,6 +147,17 @@ std::vector<float> EffectSceneFixture::Floats(ID3DXEffect* effect, const char* n
     std::vector<float> values(count, -1.0f);
     if (effect) effect->GetFloatArray(name, values.data(), count);
     return values;
+}
+
+int EffectSceneFixture::Differing(const PixelProbe& a, const PixelProbe& b, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const Rgba p = a.At(x, y), q = b.At(x, y);
+            count += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > tolerance;
+        }
+    return count;
 }
 
 ::testing::AssertionResult AllNear(const std::vector<float>& actual, const std::vector<float>& expected,

@@ -25,6 +25,9 @@ DS_HLSLEffectFile ContentEffectLink(int32_t id);
 // Four vertical bands of 64 texels (red, green, blue, white), or horizontal stripes.
 D3DCOLOR BandTexel(UINT x, UINT y);
 D3DCOLOR StripeTexel(UINT x, UINT y);
+// Red across, green down (a level a texel), blue 128: a picture without edges, which a
+// composition's extra resampling leaves as it was within a level.
+D3DCOLOR GradientTexel(UINT x, UINT y);
 
 using TexelFunction = std::function<D3DCOLOR(UINT x, UINT y)>;
 using ObjectList = std::vector<std::unique_ptr<DS_ABObj_Constructor>>;
@@ -86,6 +89,11 @@ protected:
     // texel for texel) and plays frames at 60 per second up to `seconds`.
     void Play(const EffectSlideRecipe& recipe, ObjectList objects, double seconds = 0.0);
 
+    // A frame at slide time 1 of `recipe` holding one composing test object (an 8 x 8 blue
+    // square) of depth `depth`, the camera's centre offset to (centre, centre) on the
+    // 256 x 256 picture: a post pass that sets its own parallax draws the slide alike for
+    // every depth.
+    PixelProbe PannedFrame(const EffectSlideRecipe& recipe, unsigned int depth, float centre);
     // A device reset as the host runs it: the show and the manager release their
     // default-pool objects, the device resets, and both restore. False when the
     // reset fails (a default-pool object outlived the losing step).
@@ -98,6 +106,8 @@ protected:
     // The image link of an embedded image's key.
     static DS_ImageFileLink ImageLink(const FileLinkKey& link) { return DS_ImageFileLink(DS_FileLink3(link)); }
 
+    // Pixels of two back-buffer probes that differ by more than `tolerance` in a colour channel.
+    static int Differing(const PixelProbe& a, const PixelProbe& b, int tolerance = 8);
     // The bytes of a packed content effect, from the test program's resources.
     static std::vector<uint8_t> PackedEffect(int32_t id) { return PackedEffectBytes(id); }
 public:

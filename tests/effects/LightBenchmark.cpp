@@ -1,13 +1,16 @@
-// A benchmark, not a test (disabled; never part of a CTest run; scripts/bench runs it):
+// Benchmarks, not tests (disabled; never part of a CTest run; scripts/bench runs them):
 // one device at 1024 x 768, alternating blocks, medians. The same 1024 x 768 picture
 // under a plain DS_2D_Light, under the underwater light (a composition and one
 // full-screen pass) and under the lake light (the band, bump-mapped, and two tint
-// quads). By hand:
+// quads); and under the flame light with its flags switched column by column, and with
+// a fire object in either mode against the same slide without it. By hand:
 //   scripts/wine-run build/bin/effects_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*LightBenchmark*'
 // (one command line).
 #include "EffectSceneFixture.h"
 
+#include "effects/fullscreen/FireEffect.h"
+#include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "slides/SlideBench.h"
@@ -17,6 +20,7 @@ namespace {
 
 constexpr int kBlocks = 6, kFramesPerBlock = 200;
 constexpr double kUnderwaterGoal = 2.2, kLakeGoal = 1.8;  // a composition and one pass; a band and two quads
+constexpr double kFlameGoal = 3.0;                        // a band, a composition and the shimmer
 
 using LightBenchmark = EffectSceneFixture;
 
@@ -65,6 +69,88 @@ TEST_F(LightBenchmark, DISABLED_UnderwaterAndLakeAgainstAPlainLight)
     PrintBenchRow("underwater light", BenchKind::Frame, t[1], "plain slide", t[0].medianMs, kUnderwaterGoal);
     PrintBenchRow("lake light", BenchKind::Frame, t[2], "plain slide", t[0].medianMs, kLakeGoal);
     // The shows go before the fixture's device, the last loaded first.
+    g_docResManager = nullptr;
+    while (!scenes.empty()) scenes.pop_back();
+}
+
+// The fire's and the shimmer's images under their module links: soft noise, tongues
+// fading upwards, a bump map around its zero level.
+std::vector<EmbeddedImage> FireBenchImages()
+{
+    const TexelFunction noise = [](UINT x, UINT y) { return 0xFF000000u | ((x * 7 + y * 13) % 256) * 0x010101u; };
+    const TexelFunction tongues = [](UINT, UINT y) { return (y * 255 / 256) << 24 | 0xFFFFFFu; };
+    const TexelFunction bump = [](UINT x, UINT y) { return 0xFF000080u | (96 + x % 64) << 16 | (96 + y % 64) << 8; };
+    std::vector<EmbeddedImage> images;
+    for (const auto& [id, texel] : {std::pair{7, tongues}, std::pair{93, tongues}, std::pair{8, noise}, std::pair{62, bump}})
+        images.push_back({FileLinkKey{L"common_res.dll", id}, {{256, 256, texel}}});
+    return images;
+}
+
+TEST_F(LightBenchmark, DISABLED_FlameLightAndFireAgainstAPlainLight)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    // The plain slide, the flame light's slide and a plain slide with a fire object over
+    // its lower 40 per cent.
+    const auto recipe = [](LightFactory light) {
+        EffectSlideRecipe r{kBenchWidth, kBenchHeight, BenchTexel};
+        r.makeLight = std::move(light);
+        r.images = FireBenchImages();
+        return r;
+    };
+    std::vector<LoadedScene> scenes;
+    const auto load = [&](const EffectSlideRecipe& r, ObjectList objects) {
+        ASSERT_EQ(Load(WriteEffectSlide(r, std::move(objects)), kPlacementFill), S_OK);
+        scenes.push_back(std::move(scene_));
+        scene_ = LoadedScene{};
+    };
+    load(recipe(PictureLight<DS_2D_Light>()), {});
+    load(recipe(PictureLight<DS_FlameLight>()), {});
+    load(recipe(PictureLight<DS_2D_Light>()), List(MakeEffect<DS_FireFX>([](auto& f) {
+             f.quad.SetCentred(D3DXVECTOR3(kBenchWidth / 2.0f, kBenchHeight * 0.8f, 0), kBenchWidth, kBenchHeight * 0.4f);
+         })));
+    ASSERT_EQ(scenes.size(), 3u);
+    auto& flame = dynamic_cast<DS_FlameLight&>(*scenes[1].show->Slides()[0]->GetLight());
+    ASSERT_TRUE(flame.fire.Effect() && flame.distortion.Effect()) << "the document embeds effects 92 and 63";
+    DS_ABObj& fireObject = *scenes[2].show->Slides()[0]->Objects().at(0);
+    DS_FX_Constructor& fire = dynamic_cast<DS_BrushObj&>(fireObject).Effect();
+    ASSERT_TRUE(fire.Effect()) << "the document embeds effect 92";
+
+    // Each column: its scene, and the flags or the object's state it plays with.
+    struct Column {
+        size_t scene;
+        std::function<void()> set;
+    };
+    const auto flags = [&](int fireFlag, int distortionFlag) {
+        return [&, fireFlag, distortionFlag] {
+            flame.fireFlag.value = fireFlag;
+            flame.distortionFlag.value = distortionFlag;
+        };
+    };
+    const auto fireIn = [&](bool enabled, int mode) {
+        return [&, enabled, mode] {
+            fireObject.SetEnabled(enabled);
+            fire.mode.value = mode;
+        };
+    };
+    const Column columns[] = {{0, [] {}},          {1, flags(0, 0)},         {1, flags(1, 0)}, {1, flags(1, 1)},
+                              {2, fireIn(false, 0)}, {2, fireIn(true, 0)}, {2, fireIn(true, 1)}};
+    std::vector<BenchFrame> frames;
+    for (const Column& c : columns) {
+        BenchFrame play = PlayerFrame(device_.Get(), *scenes[c.scene].show);
+        frames.push_back([play, set = c.set](int i) {
+            set();
+            play(i);
+        });
+    }
+    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), frames, kBlocks, kFramesPerBlock, [&](size_t c) {
+        g_docResManager = scenes[columns[c].scene].manager.get();
+    });
+    EXPECT_TRUE(flame.NeedsComposition()) << "the slide started: its pair exists";
+    PrintBenchRow("flame light, both flags 0", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+    PrintBenchRow("flame light, fire", BenchKind::Frame, t[2], "plain slide", t[0].medianMs);
+    PrintBenchRow("flame light, fire and shimmer", BenchKind::Frame, t[3], "plain slide", t[0].medianMs, kFlameGoal);
+    PrintBenchRow("fire object mode 0", BenchKind::Frame, t[5], "slide without it", t[4].medianMs);
+    PrintBenchRow("fire object mode 1", BenchKind::Frame, t[6], "slide without it", t[4].medianMs);
     g_docResManager = nullptr;
     while (!scenes.empty()) scenes.pop_back();
 }

@@ -32,18 +32,6 @@ EffectSlideRecipe Stripes(LightFactory light)
     return recipe;
 }
 
-// Pixels of two probes that differ by more than 8 in a channel, over the whole back buffer.
-int Differing(const PixelProbe& a, const PixelProbe& b)
-{
-    int count = 0;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const Rgba p = a.At(x, y), q = b.At(x, y);
-            count += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > 8;
-        }
-    return count;
-}
-
 // Pixels of `shown` (every 7th column) whose red lies outside what `source` holds within
 // `reach` rows of it (by more than 8). Composing resamples the slide once more, so edges
 // blur by a pixel; horizontal stripes move only up and down.
@@ -184,20 +172,9 @@ TEST_F(UnderwaterLightTest, ThePostPassIgnoresTheLastObjectsParallax)
         l.camera.mode.value = 1;                // random pan
         l.camera.zoom.SetValue(200, nullptr);   // zoom 2
     });
-    auto frameAt = [&](unsigned int depth, float centre) {
-        auto doc = std::make_unique<TestObjectDoc>(*TestObjectRecipe(1, 0xFF0000FF, 0, 0, 8, 8, true));
-        doc->depth.value = depth;
-        Play(recipe, List(std::move(doc)));
-        Show().Update(1.0);
-        g_currentView->SetCentreOffset(true, centre, centre, kSide, kSide);
-        EXPECT_EQ(device_->BeginScene(), S_OK);
-        Show().Render(false);
-        device_->EndScene();
-        return ProbeBackBuffer();
-    };
     for (const float centre : {70.0f, 186.0f}) {
-        const PixelProbe withPicture = frameAt(100, centre);
-        EXPECT_EQ(Differing(frameAt(50, centre), withPicture), 0) << "camera centre " << centre;
+        const PixelProbe withPicture = PannedFrame(recipe, 100, centre);
+        EXPECT_EQ(Differing(PannedFrame(recipe, 50, centre), withPicture), 0) << "camera centre " << centre;
         EXPECT_EQ(Light().GetSceneTexture(), Light().Picture().texture.Get()) << "the composed texture is let go";
     }
 }

@@ -8,11 +8,13 @@
 #include "audio/MusicPlayer.h"
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/DistortionEffects.h"
+#include "effects/fullscreen/FireEffect.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/fullscreen/WeatherEffects.h"
+#include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "objects/sprites/DischargeBolt.h"
@@ -149,6 +151,8 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"day to night", IsA<DS_DayToNight>, 0, 2, IsExactly<DS_2D_Light>, IsA<DS_RainOnGlass>},
     {"under water", IsA<DS_LightFX>, 76, 1, IsExactly<FakeUndervater>},
     {"lake", nullptr, 0, 0, IsExactly<FakeLake2D>},
+    {"flame", nullptr, 0, 0, IsExactly<DS_FlameLight>},
+    {"fire", IsA<DS_FireFX>, 92},
     {"clearing sprites", IsA<DS_SparkleConstructor>, kNoEffectLink, 4},
     {"night meadow", IsA<DS_LightingConstructor>, kNoEffectLink, 6},
     {"bolts", IsA<DS_DischargeFXConstructor>, 97, 2},
@@ -162,6 +166,10 @@ void ExpectLightResources(const DS_2D_Light& light, DS_DocResManager& manager)
 {
     if (const auto* underwater = dynamic_cast<const FakeUndervater*>(&light)) {
         EXPECT_TRUE(manager.GetEffect(underwater->effect.effectLink)) << "the document embeds effect 88";
+    }
+    if (const auto* flame = dynamic_cast<const DS_FlameLight*>(&light)) {
+        EXPECT_TRUE(manager.GetEffect(flame->fire.effectLink)) << "the document embeds effect 92";
+        EXPECT_TRUE(manager.GetEffect(flame->distortion.effectLink)) << "the document embeds effect 63";
     }
     if (const auto* lake = dynamic_cast<const FakeLake2D*>(&light)) {
         IDirect3DTexture9* bump = manager.FindTexture(lake->bumpKey);

@@ -24,6 +24,8 @@ enum EffectLinkId : int32_t {
     kMoveLink = 91,
     kExpandLink = 102,
     kRadialWaveLink = 103,
+    kFireLink = 92,
+    kFlameDistortionLink = 63,
     kRotationLink = 3000,
     kBendLink = 3001,
     kPerspectiveLink = 3002,
@@ -37,5 +39,5 @@ constexpr int32_t kFirstPlainEffectId = 3000;
 inline const std::vector<int32_t> kAllContentEffects{
     kCopyLink,  kLightLink,  kWavesLink,      kPatternLink,  kUnderwaterLink, kSpriteGlowLink, kWaterLink,
     kMoveLink,  kExpandLink, kRadialWaveLink, kRotationLink, kBendLink,       kPerspectiveLink,
-    kExplosionLink, kTextLink, kWaterfallLink, kCloudLink, kDayToNightLink,
+    kExplosionLink, kTextLink, kWaterfallLink, kCloudLink, kDayToNightLink, kFireLink, kFlameDistortionLink,
 };

@@ -5,15 +5,18 @@
 
 #include <d3dx9shader.h>
 
+#include <d3dx9math.h>
+
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 
 namespace {
 
 using Kind = std::pair<D3DXPARAMETER_CLASS, D3DXPARAMETER_TYPE>;
 const Kind kFloat{D3DXPC_SCALAR, D3DXPT_FLOAT}, kVector{D3DXPC_VECTOR, D3DXPT_FLOAT},
-    kTexture{D3DXPC_OBJECT, D3DXPT_TEXTURE};
+    kTexture{D3DXPC_OBJECT, D3DXPT_TEXTURE}, kMatrix{D3DXPC_MATRIX_ROWS, D3DXPT_FLOAT};
 
 struct Interface {
     EffectLinkId id;
@@ -90,6 +93,18 @@ const Interface kInterfaces[] = {
      {"Main", "MainFX"},
      With({{"mul_color", kVector, 4}, {"soft_light_color", kVector, 4}, {"Fade", kFloat, 1}, {"Disaturate", kFloat, 1}}),
      {"Main"}},
+    {kFireLink,
+     {"Main", "AsEffect"},
+     {{"WorldViewProj", kMatrix, 4}, {"ViewProj", kMatrix, 4}, {"Noise", kTexture, 1}, {"Pattern", kTexture, 1},
+      {"Mask", kTexture, 1}, {"Background", kTexture, 1}, {"c11", kVector, 2}, {"c12", kVector, 2}, {"c13", kVector, 2},
+      {"bg_scale_factor", kVector, 2}, {"ColorK1", kVector, 3}, {"ColorK2", kVector, 3}, {"Brightness", kFloat, 1},
+      {"Density", kFloat, 1}},
+     {"Main", "AsEffect"}},
+    {kFlameDistortionLink,
+     {"BumpmapDistortLow2"},
+     {{"SceneTex", kTexture, 1}, {"Bumpmap", kTexture, 1}, {"stenght", kFloat, 1}, {"Offset", kVector, 2},
+      {"bump_scale", kVector, 2}},
+     {}},
     {kSpriteGlowLink,
      {"Blend_Max", "Blend_Screen", "Blend_Normal", "Common"},
      {{"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}, {"BlendColor", kVector, 4}},
@@ -425,6 +440,83 @@ TEST_F(ContentEffects, SpriteGlowLaysItsColourOverTheSceneByTheHalo)
         Draw(effect.Get(), r.technique, 0xFF00FF00);
         EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3))
             << r.technique << " weight " << r.colour[3] << " halo " << std::hex << r.halo;
+    }
+}
+
+// Fire over a clear of (32, 64, 96), drawn through "WorldViewProj" (the fixture's
+// pixels to the target) with white flame tongues unless a row says otherwise. Main at the
+// compiled class defaults; AsEffect reads none of the parameters a fire object sets. A
+// null noise gives still, full flames, a null pattern none, a null mask the full fire.
+TEST_F(ContentEffects, FireShowsTheFlamesWhereTheNoiseLeavesThemAndNoneWithoutAPattern)
+{
+    auto effect = LoadPacked(kFireLink);
+    ASSERT_TRUE(effect);
+    D3DXMATRIX pixelsToTarget;
+    D3DXMatrixOrthoOffCenterLH(&pixelsToTarget, 0.0f, float(kWidth), float(kHeight), 0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(effect->SetMatrix("WorldViewProj", &pixelsToTarget), S_OK);
+    SetFloats(effect.Get(), "c13", {0, 12345.678f});  // any scroll: the textures are uniform
+    const Rgba clear{32, 64, 96};
+    const Rgba full{233, 236, 10};  // (1, 1, 0) at alpha 0.9
+    struct Row {
+        const char* technique;
+        D3DCOLOR pattern, noise, mask;  // 0: null
+        Rgba expected;
+    };
+    const Row rows[] = {
+        {"Main", 0xFFFFFFFF, 0, 0, full},                   // a null noise: the whole pattern burns
+        {"Main", 0xFFFFFFFF, 0xFF808080, 0, {132, 92, 53}}, // half the heat: (1, 0.5, 0) at 0.45
+        {"Main", 0xFFFFFFFF, 0xFFFFFFFF, 0, clear},          // no heat where the noise is white
+        {"Main", 0, 0, 0, clear},                            // a null pattern: no flames
+        {"Main", 0xFFFFFFFF, 0, 0x00FFFFFF, clear},          // a transparent mask
+        {"AsEffect", 0xFFFFFFFF, 0, 0x00FFFFFF, full},       // reads no mask
+        {"AsEffect", 0, 0, 0, clear},
+    };
+    for (const Row& r : rows) {
+        const auto pattern = BindSolid(effect.Get(), "Pattern", r.pattern);
+        const auto noise = BindSolid(effect.Get(), "Noise", r.noise);
+        const auto mask = BindSolid(effect.Get(), "Mask", r.mask);
+        for (const bool ownValues : {false, true}) {
+            // Values a fire object may leave behind change Main only.
+            if (ownValues) SetFloats(effect.Get(), "ColorK1", {0, 0, 1});
+            else SetFloats(effect.Get(), "ColorK1", {1, 0, 0});
+            SetFloats(effect.Get(), "ColorK2", {0, 1, 0});
+            effect->SetFloat("Brightness", ownValues ? 0.0f : 0.3f);
+            effect->SetFloat("Density", ownValues ? -1.0f : 0.0f);
+            if (ownValues && std::string(r.technique) == "Main") continue;
+            Draw(effect.Get(), r.technique, 0xFF204060);
+            EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3))
+                << r.technique << " pattern " << std::hex << r.pattern << " noise " << r.noise << " mask " << r.mask
+                << (ownValues ? " after an invisible fire" : "");
+        }
+    }
+}
+
+// The heat shimmer: vertical bands displaced by (Bumpmap.rg - Bumpmap.b) x 2 x stenght,
+// opaque. A null bump map, or a flat one at its zero level, leaves the scene as it is; a
+// night's "Offset" is reduced in the shader (the map is uniform, so it shows nothing).
+TEST_F(ContentEffects, FlameDistortionShiftsTheSceneByTheBumpMap)
+{
+    auto effect = LoadPacked(kFlameDistortionLink);
+    ASSERT_TRUE(effect);
+    auto bands = Bands(true, 0);
+    effect->SetTexture("SceneTex", bands.Get());
+    effect->SetFloat("stenght", 0.125f);
+    SetFloats(effect.Get(), "bump_scale", {1, 1});
+    SetFloats(effect.Get(), "Offset", {43200.25f, -43200.25f});
+    struct Row {
+        D3DCOLOR bump;  // 0: null
+        int x, band;
+    };
+    const Row rows[] = {
+        {0, 40, 0},          {0, 80, 1},          // no shimmer
+        {0xFF808080, 80, 1},                      // the zero level
+        {0xFFFF8080, 40, 1},                      // reads 0.125 further right
+        {0xFF008080, 80, 0},                      // and left
+    };
+    for (const Row& r : rows) {
+        const auto bump = BindSolid(effect.Get(), "Bumpmap", r.bump);
+        Draw(effect.Get(), "BumpmapDistortLow2", 0xFF804020);
+        EXPECT_TRUE(ProbeBackBuffer().Near(r.x, 128, Band(r.band), 3)) << std::hex << r.bump << std::dec << " at " << r.x;
     }
 }
 

@@ -6,11 +6,13 @@
 #include "common/NumericGuards.h"
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/DistortionEffects.h"
+#include "effects/fullscreen/FireEffect.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/fullscreen/WeatherEffects.h"
+#include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "objects/sprites/AmbientSprites.h"
@@ -416,6 +418,51 @@ bool ModuleRecord(const DemoContent& content, const wchar_t* name, uint32_t id, 
     return true;
 }
 
+// A picture of the content folder as the image of `link`, module resource `id` of
+// "common_res.dll" (the link the classes preset for it).
+bool LinkModulePicture(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, uint32_t id,
+                       DS_ImageFileLink& link)
+{
+    ResourceRecord record;
+    if (!ModuleRecord(content, name, id, record)) return false;
+    link = manager.LinkFromRecord(record);
+    return true;
+}
+
+// The fire's own images: its soft gradient (93) and the noise (8).
+bool LinkFireImages(const DemoContent& content, DS_DocResManager& manager, DS_FireFX& fire, const wchar_t* pattern,
+                    uint32_t patternId)
+{
+    return LinkModulePicture(content, manager, pattern, patternId, fire.patternImage) &&
+           LinkModulePicture(content, manager, L"fire-noise.png", 8, fire.noiseImage);
+}
+
+// A hearth burns: the flame light's band of flames over the dark picture, the whole
+// slide shimmering in the heat (its defaults, distortion on); no object in either list.
+bool AddFlameSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_FlameLight>();
+    if (!LinkPicture(content, manager, L"hearth.png", light->imageLink) ||
+        !LinkFireImages(content, manager, light->fire, L"fire-tongues.png", 7) ||
+        !EmbedEffect(content, manager, L"fire", light->fire) ||
+        !LinkModulePicture(content, manager, L"heat-bump.png", 62, light->distortion.bumpImage) ||
+        !EmbedEffect(content, manager, L"flame_distortion", light->distortion.effectLink))
+        return false;
+    show.AddSlide(StillSlide(std::move(light)));
+    return true;
+}
+
+// Dusk with a fire along its lower part: one fire object over the lower 40 per cent of
+// the picture, over the frame (mode 0).
+bool AddFireSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto fire = std::make_unique<DS_FireFX>();
+    fire->quad.SetCentred(D3DXVECTOR3(512, 768 * 0.8f, 0), 1024, 768 * 0.4f);
+    fire->textureSpan.SetValue(50, nullptr);  // the flames twice as wide
+    if (!LinkFireImages(content, manager, *fire, L"fire-gradient.png", 93)) return false;
+    return AddEffectSlide(content, manager, show, {L"dusk.jpg", L"fire", L"Fire", Everywhere}, std::move(fire));
+}
+
 // Petals drift over the clearing: an animated pattern (two frames, 0.4 s each) in a
 // soft round window that fades in and out with its cycle, over the frame (mode 0); under
 // it a still lattice turned 30 degrees, composed (mode 1).
@@ -602,7 +649,7 @@ bool AddAquariumSlide(const DemoContent& content, DS_DocResManager& manager, DS_
 
 // The picture `name` as the image set of module resource `id` of "common_res.dll"; the
 // link's writer stores the frame with the document.
-bool LinkModulePicture(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, uint32_t id,
+bool LinkModuleFrames(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, uint32_t id,
                        DS_ImageFileLink& link)
 {
     ResourceRecord record;
@@ -637,7 +684,7 @@ bool AddBoltSlide(const DemoContent& content, DS_DocResManager& manager, DS_Slid
         bolt->startPoint.value = recipe.start;
         bolt->endPoint.value = recipe.end;
         if (!EmbedEffect(content, manager, L"sprite_glow", bolt->effectLink) ||
-            !LinkModulePicture(content, manager, recipe.picture, recipe.strip, bolt->firstImage) ||
+            !LinkModuleFrames(content, manager, recipe.picture, recipe.strip, bolt->firstImage) ||
             !LinkPicture(content, manager, L"bolt-glow.png", bolt->secondImage))
             return false;
         slide->AddDocumentObject(std::move(bolt));
@@ -700,8 +747,8 @@ bool AddExplosionSlide(const DemoContent& content, DS_DocResManager& manager, DS
             cycle.SetCycleMilliseconds(1500, 2500, 1500, 1000);
         }
         if (!EmbedEffect(content, manager, L"explosion", explosion->effectLink) ||
-            !LinkPicture(content, manager, L"fire-gradient.png", explosion->firstImage) ||
-            !LinkPicture(content, manager, L"fire-noise.png", explosion->secondImage))
+            !LinkPicture(content, manager, L"explosion-gradient.png", explosion->firstImage) ||
+            !LinkPicture(content, manager, L"explosion-noise.png", explosion->secondImage))
             return false;
         slide->AddDocumentObject(std::move(explosion));
     }
@@ -1099,6 +1146,7 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
         return false;
     // One slide per picture light beyond the plain one.
     if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;
+    if (!AddFlameSlide(content, manager, show) || !AddFireSlide(content, manager, show)) return false;
     // Sprite slides: ambient and placed sprites, bolts, explosions and texts, then fish,
     // birds, flows and rain.
     if (!AddClearingSpritesSlide(content, manager, show) || !AddNightMeadowSlide(content, manager, show)) return false;

@@ -158,6 +158,7 @@ void DS_FX_Constructor::BuildGrid()
 
 void DS_FX_Constructor::FillGrid(const DX_V::PT corners[4])
 {
+    if (!grid_.vertexBuffer) return;
     BuildGridMesh(corners, grid_, static_cast<uint32_t>(grid_.cellsAcross), static_cast<uint32_t>(grid_.cellsDown));
 }
 

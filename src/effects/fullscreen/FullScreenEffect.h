@@ -135,8 +135,8 @@ protected:
     // The resources of a class with a 2 x 2 grid: the base operation, the grid, then
     // BuildGrid (the class's own, when it has one).
     void CreateWithSmallGrid(IDirect3DTexture9* mask);
-    // The grid's vertices between `corners` (BuildGridMesh's order); nothing without a
-    // grid buffer.
+    // Fills the grid's vertices by bilinear interpolation between `corners` (top-left,
+    // bottom-left, top-right, bottom-right); nothing without a vertex buffer.
     void FillGrid(const DX_V::PT corners[4]);
 
 private:
