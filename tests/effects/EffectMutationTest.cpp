@@ -12,6 +12,7 @@
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/LakeLight.h"
+#include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "support/BumpTextures.h"
 
@@ -79,10 +80,11 @@ protected:
 
     // The picture lights that bring resources of their own, each under a composing
     // light effect: the underwater light with its effect, the lake with a bump map.
-    std::vector<uint8_t> LightDocument(LightFactory light)
+    std::vector<uint8_t> LightDocument(LightFactory light, std::vector<EmbeddedImage> images = {})
     {
         EffectSlideRecipe recipe{64, 64};
         recipe.makeLight = std::move(light);
+        recipe.images = std::move(images);
         return WriteEffectSlide(recipe, List(MakeEffect<DS_LightFX>([](auto& e) { e.mode.value = 1; })));
     }
     std::vector<uint8_t> UnderwaterDocument()
@@ -106,6 +108,22 @@ protected:
             light->horizon.SetValue(0, nullptr);
             return std::unique_ptr<DS_2D_Light>(std::move(light));
         });
+    }
+
+    // The falling-glyph light in luminance mode with its glyph strip.
+    std::vector<uint8_t> GlyphDocument()
+    {
+        return LightDocument(
+            [](const DS_ImageFileLink& picture) {
+                auto light = std::make_unique<DS_MatrixCodeLight>();
+                light->imageLink = picture;
+                light->backgroundMode.value = 1;
+                light->cellSize.value = 4;
+                light->speed.value = 100;
+                light->flicker.value = 1;
+                return std::unique_ptr<DS_2D_Light>(std::move(light));
+            },
+            {{FileLinkKey{L"common_res.dll", 40}, {{16, 64, StripeTexel}}}});
     }
 
     // Every truncation at a stride, then `rounds` random mutations.
@@ -146,12 +164,17 @@ TEST_F(EffectMutationTest, TheLightsDocumentsPlayTheirResources)
     auto* lake = dynamic_cast<FakeLake2D*>(&Light());
     ASSERT_NE(lake, nullptr);
     EXPECT_NE(lake->BumpTexture(), nullptr) << "the bump map's DDS";
+    ASSERT_TRUE(LoadAndPlay(GlyphDocument()));
+    auto* glyphs = dynamic_cast<DS_MatrixCodeLight*>(&Light());
+    ASSERT_NE(glyphs, nullptr);
+    EXPECT_NE(glyphs->GlyphTexture(), nullptr) << "the glyph strip";
 }
 
 TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
 {
     MutateAndPlay(UnderwaterDocument(), 300, 20261214);
     MutateAndPlay(LakeDocument(), 300, 20261215);
+    MutateAndPlay(GlyphDocument(), 300, 20261216);
 }
 
 }  // namespace

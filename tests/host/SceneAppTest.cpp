@@ -12,6 +12,7 @@
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/LakeLight.h"
+#include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "host/Settings.h"
 #include "host/SceneScreensaver.h"
@@ -128,14 +129,20 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"perspective", IsA<DS_PerspectiveFX>, 0},
     {"under water", IsA<DS_LightFX>, 76, 1, IsExactly<FakeUndervater>},
     {"lake", nullptr, 0, 0, IsExactly<FakeLake2D>},
+    {"glyph portrait", nullptr, 0, 0, IsExactly<DS_MatrixCodeLight>},
+    {"glyph rain", nullptr, 0, 0, IsExactly<DS_MatrixCodeLight>},
 };
 
-// The lights' own resources come with the document: the underwater light's effect and
-// the lake's bump map under its key.
+// The lights' own resources come with the document: the underwater light's effect,
+// the lake's bump map under its key and the glyph strip.
 void ExpectLightResources(const DS_2D_Light& light, DS_DocResManager& manager)
 {
     if (const auto* underwater = dynamic_cast<const FakeUndervater*>(&light)) {
         EXPECT_TRUE(manager.GetEffect(underwater->effect.effectLink)) << "the document embeds effect 88";
+    }
+    if (const auto* glyphs = dynamic_cast<const DS_MatrixCodeLight*>(&light)) {
+        EXPECT_EQ(glyphs->glyphImage.Key(), (FileLinkKey{L"common_res.dll", 40}));
+        EXPECT_NE(glyphs->GlyphTexture(), nullptr) << "the document carries the glyph strip";
     }
     if (const auto* lake = dynamic_cast<const FakeLake2D*>(&light)) {
         IDirect3DTexture9* bump = manager.FindTexture(lake->bumpKey);
