@@ -207,3 +207,24 @@ convert -size 1024x768 gradient:'#1a120e'-'#050302' \
   -draw 'rectangle 60,330 330,480' -draw 'rectangle 360,320 640,470' -draw 'rectangle 670,340 990,500' \
   -blur 0x3 -fill '#0a0605' -draw 'rectangle 0,560 1024,768' \
   "${stable[@]}" PNG24:"$out/hearth.png"
+# The glyph strip of the falling-glyph light (module resource 40, 64 x 1024): 18 equal
+# bands, each an invented symbol of white strokes on transparency. Each symbol takes the
+# strokes its bits name from a set of twelve (edges, middles, diagonals, a hook, a dot).
+glyph_strokes=()
+for k in $(seq 0 17); do
+  top=$(( k * 1024 / 18 + 6 ))
+  bottom=$(( (k + 1) * 1024 / 18 - 6 ))
+  middle=$(( (top + bottom) / 2 ))
+  bits=$(( (k * 2654435761 + 40503) >> 7 & 4095 | 1 << (k % 12) ))
+  strokes=(
+    "line 14,$top 14,$bottom" "line 50,$top 50,$bottom" "line 14,$top 50,$top" "line 14,$bottom 50,$bottom"
+    "line 14,$middle 50,$middle" "line 32,$top 32,$bottom" "line 14,$top 50,$bottom" "line 50,$top 14,$bottom"
+    "line 32,$top 50,$middle" "line 14,$middle 32,$bottom" "polyline 14,$middle 32,$top 50,$middle"
+    "circle 32,$middle 36,$middle"
+  )
+  for s in $(seq 0 11); do
+    (( bits >> s & 1 )) && glyph_strokes+=(-draw "${strokes[$s]}")
+  done
+done
+convert -size 64x1024 xc:none -stroke white -strokewidth 5 -fill none "${glyph_strokes[@]}" \
+  "${stable[@]}" PNG32:"$out/glyphs.png"

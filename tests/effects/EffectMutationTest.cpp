@@ -15,6 +15,7 @@
 #include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
+#include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "support/BumpTextures.h"
 
@@ -117,7 +118,7 @@ protected:
 
     // The picture lights that bring resources of their own, each under a composing
     // light effect: the underwater light with its effect, the lake with a bump map, the
-    // flame light with its fire, shimmer and their images.
+    // falling glyphs with their strip, the flame light with its fire, shimmer and their images.
     std::vector<uint8_t> LightDocument(LightFactory light, std::vector<EmbeddedImage> images = {})
     {
         EffectSlideRecipe recipe{64, 64};
@@ -156,6 +157,22 @@ protected:
             light->horizon.SetValue(0, nullptr);
             return std::unique_ptr<DS_2D_Light>(std::move(light));
         });
+    }
+
+    // The falling-glyph light in luminance mode with its glyph strip.
+    std::vector<uint8_t> GlyphDocument()
+    {
+        return LightDocument(
+            [](const DS_ImageFileLink& picture) {
+                auto light = std::make_unique<DS_MatrixCodeLight>();
+                light->imageLink = picture;
+                light->backgroundMode.value = 1;
+                light->cellSize.value = 4;
+                light->speed.value = 100;
+                light->flicker.value = 1;
+                return std::unique_ptr<DS_2D_Light>(std::move(light));
+            },
+            {{FileLinkKey{L"common_res.dll", 40}, {{16, 64, StripeTexel}}}});
     }
 
     // Every truncation at a stride, then `rounds` random mutations.
@@ -203,6 +220,10 @@ TEST_F(EffectMutationTest, TheLightsDocumentsPlayTheirResources)
     EXPECT_NE(flame->fire.PatternTexture(), nullptr);
     EXPECT_NE(flame->distortion.Effect(), nullptr);
     EXPECT_NE(flame->distortion.BumpTexture(), nullptr);
+    ASSERT_TRUE(LoadAndPlay(GlyphDocument()));
+    auto* glyphs = dynamic_cast<DS_MatrixCodeLight*>(&Light());
+    ASSERT_NE(glyphs, nullptr);
+    EXPECT_NE(glyphs->GlyphTexture(), nullptr) << "the glyph strip";
 }
 
 TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
@@ -210,6 +231,7 @@ TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
     MutateAndPlay(UnderwaterDocument(), 300, 20261214);
     MutateAndPlay(LakeDocument(), 300, 20261215);
     MutateAndPlay(FlameDocument(), 300, 20261216);
+    MutateAndPlay(GlyphDocument(), 300, 20261217);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
+#include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
@@ -153,6 +154,8 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"lake", nullptr, 0, 0, IsExactly<FakeLake2D>},
     {"flame", nullptr, 0, 0, IsExactly<DS_FlameLight>},
     {"fire", IsA<DS_FireFX>, 92},
+    {"glyph portrait", nullptr, 0, 0, IsExactly<DS_MatrixCodeLight>},
+    {"glyph rain", nullptr, 0, 0, IsExactly<DS_MatrixCodeLight>},
     {"clearing sprites", IsA<DS_SparkleConstructor>, kNoEffectLink, 4},
     {"night meadow", IsA<DS_LightingConstructor>, kNoEffectLink, 6},
     {"bolts", IsA<DS_DischargeFXConstructor>, 97, 2},
@@ -160,8 +163,8 @@ const DemoEffectSlide kDemoEffectSlides[] = {
     {"texts", IsA<DS_StaticTextConstructor>, 0, 3},
 };
 
-// The lights' own resources come with the document: the underwater light's effect and
-// the lake's bump map under its key.
+// The lights' own resources come with the document: the underwater light's effect,
+// the lake's bump map under its key and the glyph strip.
 void ExpectLightResources(const DS_2D_Light& light, DS_DocResManager& manager)
 {
     if (const auto* underwater = dynamic_cast<const FakeUndervater*>(&light)) {
@@ -170,6 +173,10 @@ void ExpectLightResources(const DS_2D_Light& light, DS_DocResManager& manager)
     if (const auto* flame = dynamic_cast<const DS_FlameLight*>(&light)) {
         EXPECT_TRUE(manager.GetEffect(flame->fire.effectLink)) << "the document embeds effect 92";
         EXPECT_TRUE(manager.GetEffect(flame->distortion.effectLink)) << "the document embeds effect 63";
+    }
+    if (const auto* glyphs = dynamic_cast<const DS_MatrixCodeLight*>(&light)) {
+        EXPECT_EQ(glyphs->glyphImage.Key(), (FileLinkKey{L"common_res.dll", 40}));
+        EXPECT_NE(glyphs->GlyphTexture(), nullptr) << "the document carries the glyph strip";
     }
     if (const auto* lake = dynamic_cast<const FakeLake2D*>(&light)) {
         IDirect3DTexture9* bump = manager.FindTexture(lake->bumpKey);

@@ -14,6 +14,7 @@
 #include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
+#include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "objects/sprites/PlacedSprites.h"
@@ -991,6 +992,49 @@ bool AddNightfallSlide(const DemoContent& content, DS_DocResManager& manager, DS
     return AddLayeredSlide(content, manager, show, L"landscape.png", std::move(layers));
 }
 
+// [glyph slides] --------------------------------------------------------------
+// Green glyphs with pale bright heads over the picture, the strip as module resource 40
+// (the light's default link, carried by the document).
+std::unique_ptr<DS_MatrixCodeLight> GlyphLight(const DemoContent& content, DS_DocResManager& manager,
+                                               const wchar_t* picture)
+{
+    auto light = std::make_unique<DS_MatrixCodeLight>();
+    ResourceRecord strip;
+    if (!LinkPicture(content, manager, picture, light->imageLink) || !ModuleRecord(content, L"glyphs.png", 40, strip))
+        return nullptr;
+    light->glyphImage = manager.LinkFromRecord(strip);
+    light->glyphColour.value = 0x0040E040ul;   // R 40, G e0, B 40
+    light->brightColour.value = 0x00E0FFE0ul;  // pale green-white
+    return light;
+}
+
+// Dusk made of glyphs: on black, each glyph as bright as the picture beneath it, runs
+// falling or scrolling at random, steady glyphs flashing.
+bool AddGlyphPortraitSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = GlyphLight(content, manager, L"dusk.jpg");
+    if (!light) return false;
+    light->backgroundMode.value = 1;
+    light->cellSize.value = 12;
+    light->speed.value = 60;
+    light->flicker.value = 1;
+    light->rainMode.value = 2;
+    show.AddSlide(StillSlide(std::move(light)));
+    return true;
+}
+
+// Glyphs scroll down the night sea in columns, a third transparent.
+bool AddGlyphRainSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = GlyphLight(content, manager, L"night-sea.png");
+    if (!light) return false;
+    light->rainMode.value = 0;
+    light->speed.value = 40;
+    light->transparency.SetValue(30, nullptr);
+    show.AddSlide(StillSlide(std::move(light)));
+    return true;
+}
+
 // [picture slides] ------------------------------------------------------------
 struct PictureSlide {
     const wchar_t* picture;
@@ -1147,6 +1191,7 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     // One slide per picture light beyond the plain one.
     if (!AddUnderwaterSlide(content, manager, show) || !AddLakeSlide(content, manager, show)) return false;
     if (!AddFlameSlide(content, manager, show) || !AddFireSlide(content, manager, show)) return false;
+    if (!AddGlyphPortraitSlide(content, manager, show) || !AddGlyphRainSlide(content, manager, show)) return false;
     // Sprite slides: ambient and placed sprites, bolts, explosions and texts, then fish,
     // birds, flows and rain.
     if (!AddClearingSpritesSlide(content, manager, show) || !AddNightMeadowSlide(content, manager, show)) return false;

@@ -3,6 +3,7 @@
 
 #include "common/NumericGuards.h"
 #include "document/ClassRegistry.h"
+#include "params/ColourRef.h"
 #include "params/ParamArchive.h"
 #include "render/BufferLock.h"
 #include "render/FixedFunction.h"
@@ -57,13 +58,6 @@ void SetScaled(UINTSclaleTo<float>& param, const ScaledDefault& d)
 {
     param.SetScale(d.scale, d.offset);
     param.SetValue(d.value, nullptr);
-}
-
-// COLORREF 0x00BBGGRR as D3DCOLOR 0x00RRGGBB.
-D3DCOLOR ColourOf(unsigned long colourRef)
-{
-    const D3DCOLOR r = colourRef & 0xFF, g = (colourRef >> 8) & 0xFF, b = (colourRef >> 16) & 0xFF;
-    return (r << 16) | (g << 8) | b;
 }
 
 void SetStageFloat(IDirect3DDevice9* device, DWORD stage, D3DTEXTURESTAGESTATETYPE state, float value)
@@ -204,7 +198,7 @@ void FakeLake2D::CreateTintQuads()
 {
     ScreenQuad none;
     InitScreenQuad(none);
-    const D3DCOLOR colour = ColourOf(tintColour.value);
+    const D3DCOLOR colour = RgbOfColourRef(tintColour.value);
     CreateQuadPC(g_device, waterTint_, colour, none);
     CreateQuadPC(g_device, fadeTint_, colour, none);
 }
@@ -287,7 +281,7 @@ void FakeLake2D::ApplyTintAlpha()
 
 void FakeLake2D::ApplyTintColour()
 {
-    const D3DCOLOR colour = ColourOf(tintColour.value);
+    const D3DCOLOR colour = RgbOfColourRef(tintColour.value);
     SetQuadPCColour(waterTint_, colour);
     SetQuadPCColour(fadeTint_, colour);
 }
