@@ -14,6 +14,9 @@
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "host/Settings.h"
+#include "objects/three_d/Butterfly.h"
+#include "objects/three_d/Clock.h"
+#include "objects/three_d/MeshArray.h"
 #include "host/SceneScreensaver.h"
 #include "slides/SlideShow.h"
 #include "stream/ModuleResources.h"
@@ -31,6 +34,7 @@
 #include <map>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -146,12 +150,37 @@ void ExpectLightResources(const DS_2D_Light& light, DS_DocResManager& manager)
 }
 constexpr size_t kDemoPictureSlides = 3;
 
+// The demo's object slides, after its effect and light slides: the class of each object
+// in list order.
+struct DemoObjectSlide {
+    const char* what;
+    std::vector<bool (*)(const DS_ABObj_Constructor&)> objects;
+};
+const DemoObjectSlide kDemoObjectSlides[] = {
+    {"butterflies", {IsA<DS_ButterflyConstructor>}},
+    {"clock", {IsA<DS_3D_in_2D_array_Constructor>, IsA<DS_ClockConstructor>}},
+};
+constexpr size_t kDemoSlides = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoObjectSlides);
+
+void ExpectObjectSlides(const DS_SlideShow_Light& show)
+{
+    for (size_t i = 0; i < std::size(kDemoObjectSlides); ++i) {
+        const DemoObjectSlide& expected = kDemoObjectSlides[i];
+        SCOPED_TRACE(expected.what);
+        const DS_SlideContainer& slide = *show.Slides()[kDemoPictureSlides + std::size(kDemoEffectSlides) + i];
+        ASSERT_EQ(slide.Objects().size(), expected.objects.size());
+        for (size_t k = 0; k < expected.objects.size(); ++k)
+            EXPECT_TRUE(expected.objects[k](slide.Objects()[k]->Constructor())) << k;
+    }
+}
+
 // Each effect slide holds its effect object, and the object's link resolves to the
 // effect the document embeds: this program carries no RCDATA the lookup could fall
 // back on.
 void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
 {
-    ASSERT_EQ(show.Slides().size(), kDemoPictureSlides + std::size(kDemoEffectSlides));
+    ASSERT_EQ(show.Slides().size(), kDemoSlides);
+    ExpectObjectSlides(show);
     for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);
@@ -208,7 +237,7 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     EXPECT_TRUE(slide.Near(cx, static_cast<int>(app.backBufferDesc.Height) - 4, {0x1e, 0x16, 0x26}, 16));
     const Rgba top = slide.At(cx, 2);
     EXPECT_GT(top.b, top.r) << "the evening sky is blue at the top";
-    EXPECT_EQ(slides, kDemoPictureSlides + std::size(kDemoEffectSlides));
+    EXPECT_EQ(slides, kDemoSlides);
     EXPECT_EQ(music, 1u);
     EXPECT_EQ(firstSecondList, 0u);
     EXPECT_EQ(forestSecondList, 1u);
