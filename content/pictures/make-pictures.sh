@@ -228,3 +228,46 @@ for k in $(seq 0 17); do
 done
 convert -size 64x1024 xc:none -stroke white -strokewidth 5 -fill none "${glyph_strokes[@]}" \
   "${stable[@]}" PNG32:"$out/glyphs.png"
+# A garden for the butterflies: sky, a hedge, a lawn with flowers in seeded places.
+flowers=()
+RANDOM=5
+for i in $(seq 1 60); do
+  x=$((RANDOM % 1024)); y=$((560 + RANDOM % 200)); r=$((4 + RANDOM % 5))
+  flowers+=(-fill "$(printf '#%02x%02x%02x' $((200 + RANDOM % 56)) $((80 + RANDOM % 120)) $((120 + RANDOM % 100)))"
+            -draw "circle $x,$y $((x + r)),$y")
+done
+convert -size 1024x768 gradient:'#8fc4f0'-'#e8f4ff' \
+  -fill '#2f5d2a' -draw 'rectangle 0,360 1024,540' \
+  -fill '#5d9a3c' -draw 'rectangle 0,540 1024,768' "${flowers[@]}" \
+  -strip -quality 92 "$out/garden.jpg"
+
+# A brick wall behind the clock: the built-in brick pattern enlarged and coloured.
+convert -size 128x96 pattern:bricks -scale 800% +level-colors '#7a7068','#a8482e' \
+  "${stable[@]}" PNG24:"$out/brick-wall.png"
+
+# The butterfly's body (module picture 6): dark with pale rings along v.
+convert -size 64x128 xc:'#241a12' -fill '#6a5638' \
+  -draw 'rectangle 0,30 64,36' -draw 'rectangle 0,50 64,56' -draw 'rectangle 0,70 64,76' -draw 'rectangle 0,90 64,96' \
+  "${stable[@]}" PNG24:"$out/butterfly-body.png"
+
+# A wing (u from the hinge to the tip, v from front to back): a fore and a hind wing,
+# orange at alpha 0.85 with black veins and rims.
+convert -size 256x256 xc:none -fill 'rgba(236,128,24,0.85)' -stroke 'rgba(16,8,0,0.85)' -strokewidth 6 \
+  -draw 'ellipse 118,66 112,56 0,360' -draw 'ellipse 92,178 86,62 0,360' -strokewidth 3 \
+  -draw 'line 8,60 200,30' -draw 'line 8,76 214,96' -draw 'line 8,170 150,214' -draw 'line 8,160 160,140' \
+  "${stable[@]}" PNG32:"$out/butterfly-wing.png"
+
+# The dial (module picture 71): an ivory disc of radius 0.4 of the side with twelve hour
+# marks, clear corners.
+marks=()
+for hour in $(seq 0 11); do marks+=(-draw "translate 128,128 rotate $((hour * 30)) rectangle -3,-100 3,-84"); done
+convert -size 256x256 xc:none -fill '#f4ecd8' -stroke '#3a3024' -strokewidth 3 -draw 'circle 128,128 128,26' \
+  -stroke none -fill '#2a2018' "${marks[@]}" "${stable[@]}" PNG32:"$out/clock-dial.png"
+
+# The hands (module picture 72): a dark bar with its tip at the top.
+convert -size 64x256 xc:none -fill '#1a1410' -draw 'polygon 8,255 56,255 56,28 32,0 8,28' \
+  "${stable[@]}" PNG32:"$out/clock-hands.png"
+
+# An autumn leaf with a clear outline and a darker vein.
+convert -size 128x128 xc:none -fill '#c8641e' -draw 'ellipse 64,64 60,34 0,360' \
+  -stroke '#7a3010' -strokewidth 3 -draw 'line 6,64 122,64' "${stable[@]}" PNG32:"$out/autumn-leaf.png"

@@ -42,6 +42,18 @@ inline constexpr FixedFunctionLook kModulatedSpriteLook{TRUE,          D3DBLEND_
 inline constexpr FixedFunctionLook kTextureFactorAlphaLook{TRUE,          D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
                                                            D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE,
                                                            D3DTOP_MODULATE,   D3DTA_TEXTURE, D3DTA_TFACTOR};
+// 3D mesh parts: texture times vertex colour (callers switch blending per part).
+inline constexpr FixedFunctionLook kMeshPartLook{FALSE,           D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                                                 D3DTOP_MODULATE, D3DTA_TEXTURE,     D3DTA_DIFFUSE,
+                                                 D3DTOP_MODULATE, D3DTA_TEXTURE,     D3DTA_DIFFUSE};
+// 3D mesh parts without a texture: the vertex colour alone.
+inline constexpr FixedFunctionLook kUntexturedMeshLook{FALSE,             D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                                                       D3DTOP_SELECTARG1, D3DTA_DIFFUSE,     D3DTA_DIFFUSE,
+                                                       D3DTOP_SELECTARG1, D3DTA_DIFFUSE,     D3DTA_DIFFUSE};
+// 3D arrays: the texture's colour and alpha, blended.
+inline constexpr FixedFunctionLook kBlendedTextureLook{TRUE,              D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                                                       D3DTOP_SELECTARG1, D3DTA_TEXTURE,     D3DTA_DIFFUSE,
+                                                       D3DTOP_SELECTARG1, D3DTA_TEXTURE,     D3DTA_DIFFUSE};
 
 // Sets `look` and the shared states above on `device` (nothing without a device).
 void ApplyFixedFunctionLook(IDirect3DDevice9* device, const FixedFunctionLook& look);

@@ -299,6 +299,49 @@ void DS_2D_Light::DrawTexturedMesh(const TexturedMesh& mesh)
     g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
+void DS_2D_Light::DrawMeshNodes(const TexturedMesh& mesh, const std::vector<DS_Frame*>& nodes)
+{
+    const uint32_t triangles = DrawableTriangles(mesh);
+    if (triangles == 0 || nodes.empty() || !SetViewTransforms(nullptr)) return;
+    FixedFunctionLook look = mesh.texture ? kMeshPartLook : kUntexturedMeshLook;
+    look.blend = mesh.drawFlag ? TRUE : FALSE;
+    ApplyFixedFunctionLook(g_device, look);
+    g_device->SetTexture(0, mesh.texture.Get());
+    g_device->SetIndices(mesh.indexBuffer.Get());
+    SetStreamPNT(g_device, mesh);
+    const auto drawNodes = [&](bool opposite) {
+        for (const DS_Frame* node : nodes) {
+            if (!node || !SetTransform(D3DTS_WORLD, g_currentView->ComposeWorld(node->world))) continue;
+            const bool cullCounterClockwise = (node->cullFlag == 1) != opposite;
+            g_device->SetRenderState(D3DRS_CULLMODE, cullCounterClockwise ? D3DCULL_CCW : D3DCULL_CW);
+            g_device->DrawIndexedPrimitive(mesh.primitiveType, 0, 0, mesh.vertexCount, 0, triangles);
+        }
+    };
+    drawNodes(false);
+    if (mesh.drawFlag) drawNodes(true);
+    g_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
+void DS_2D_Light::DrawNodeArray(const TexturedMesh& geometry)
+{
+    const uint32_t triangles = DrawableTriangles(geometry);
+    if (!geometry.texture || triangles == 0 || geometry.children.empty() || !SetViewTransforms(nullptr)) return;
+    ApplyFixedFunctionLook(g_device, kBlendedTextureLook);
+    g_device->SetTexture(0, geometry.texture.Get());
+    g_device->SetIndices(geometry.indexBuffer.Get());
+    SetStreamPNT(g_device, geometry);
+    for (const DS_Frame* child : geometry.children) {
+        if (!child || !SetTransform(D3DTS_WORLD, g_currentView->ComposeWorld(child->world))) continue;
+        for (const D3DCULL cull : {D3DCULL_CCW, D3DCULL_CW}) {
+            g_device->SetRenderState(D3DRS_CULLMODE, cull);
+            g_device->DrawIndexedPrimitive(geometry.primitiveType, 0, 0, geometry.vertexCount, 0, triangles);
+        }
+    }
+    g_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    g_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
 void DS_2D_Light::DrawWholeTargetFX(ID3DXEffect* effect)
 {
     if (!effect || !g_currentView) return;

@@ -50,6 +50,7 @@
 #include <vector>
 
 class DS_ABObj;
+class DS_Frame;
 struct ScreenRegion;
 class TexturedMesh;
 
@@ -160,6 +161,18 @@ public:
     // own first step before the draw is left out: TexturedMesh has no operation for it.
     // Missing buffers or texture: nothing is drawn.
     virtual void DrawTexturedMesh(const TexturedMesh& mesh);
+    // A 3D object's mesh part (DX_V::PNT, unlit, no depth buffer), once per node with
+    // WORLD := the view's composition of the node's world matrix; a node whose matrix is
+    // not finite is skipped. Stage 0 is texture times vertex colour, or the vertex
+    // colour alone (opaque white for these vertices) when the part has no texture.
+    // Culling per node: CCW when its cullFlag is 1, else CW. A part with its drawFlag
+    // set is translucent: blended, and every node drawn again with the opposite cull.
+    // An opaque part draws unblended. Leaves CULLMODE NONE and blending off.
+    virtual void DrawMeshNodes(const TexturedMesh& mesh, const std::vector<DS_Frame*>& nodes);
+    // A 3D array's geometry: the mesh once per child frame of its frame, blended, the
+    // texture's colour and alpha, both faces (CCW culled, then CW). Nothing without a
+    // texture. Leaves CULLMODE NONE and blending off.
+    virtual void DrawNodeArray(const TexturedMesh& geometry);
     // The slide show's fade overlay (DX_V::RC); null draws nothing.
     virtual void DrawColourQuad(const SimpleMesh* quad);
     // A pre-transformed textured quad (DX_V::RCT), alpha-blended.

@@ -52,15 +52,21 @@ ImageTexture TextureCache::GetTexture(const ResourceRecord& record)
     return TextureFromRecordBytes(record);
 }
 
-// The module's own resource first, then the bytes the record carries.
+// The module's own resource first (kept per module and id), then the bytes the record
+// carries: those are this record's alone, so they are never kept under the module's
+// key, where another record of the same id would find them.
 ImageTexture TextureCache::TextureFromModule(HMODULE module, const ResourceRecord& record)
 {
     ImageTexture& entry = moduleResources_[{module, record.ResourceId()}];
     if (entry.texture) return entry;
-    TextureLoad load = LoadModuleResourceTexture(device_.Get(), module, record.ResourceId());
-    if (!load.Succeeded()) load = CreateTextureFromMemory(device_.Get(), record.Data(), record.Size());
+    const TextureLoad load = LoadModuleResourceTexture(device_.Get(), module, record.ResourceId());
+    if (load.Succeeded()) {
+        SetFromLoad(entry, load);
+        return entry;
+    }
     SetFromLoad(entry, load);
-    return entry;
+    if (!record.Data()) return entry;
+    return LoadFromMemory(record.Data(), record.Size());
 }
 
 // A module that cannot be mapped: the record's bytes, reported as 800 x 600 while
@@ -116,17 +122,13 @@ ModuleLookup TextureCache::GetModule(const std::wstring& path)
 // [meshes] -------------------------------------------------------------------------
 MeshRecord TextureCache::GetMesh(const ResourceRecord& record, uint32_t vertexSize)
 {
-    const MeshKey key{record.ModulePath(), record.ResourceId(), record.Name()};
-    if (const auto cached = meshes_.find(key); cached != meshes_.end()) return cached->second;
-
+    // A record's bytes are its own mesh: loaded from them, never kept under a key that
+    // another record (of the same name and id, or of none) would share.
+    if (record.Data()) return LoadMeshFromMemory(device_.Get(), record.Data(), record.Size(), vertexSize);
     const ModuleLookup module = GetModule(record.ModulePath());
-    const bool hasBytes = record.Data() != nullptr;
-    if (module.available) {
-        MeshRecord loaded = LoadMeshFromModule(device_.Get(), module.handle, record.ResourceId(), vertexSize);
-        if (loaded.Empty() && hasBytes)
-            loaded = LoadMeshFromMemory(device_.Get(), record.Data(), record.Size(), vertexSize);
-        return meshes_.emplace(key, std::move(loaded)).first->second;
-    }
-    if (hasBytes) return LoadMeshFromMemory(device_.Get(), record.Data(), record.Size(), vertexSize);
-    return LoadMeshFromFile(device_.Get(), record.Name(), vertexSize);
+    if (!module.available) return LoadMeshFromFile(device_.Get(), record.Name(), vertexSize);
+    const MeshKey key{record.ModulePath(), record.ResourceId()};
+    if (const auto cached = meshes_.find(key); cached != meshes_.end() && !cached->second.Empty()) return cached->second;
+    MeshRecord loaded = LoadMeshFromModule(device_.Get(), module.handle, record.ResourceId(), vertexSize);
+    return meshes_.insert_or_assign(key, std::move(loaded)).first->second;
 }

@@ -47,7 +47,8 @@ public:
     // - a name and bytes: decoded from the bytes, a new texture on every call;
     // - a name and no bytes: the named file, loaded once (retried while it fails);
     // - no name: resource "DDS" ResourceId() of ModulePath() (empty: the program),
-    //   loaded once per (module, id), else decoded from the record's own bytes. When
+    //   loaded once per (module, id), else decoded from the record's own bytes (not
+    //   kept: another record of that id may carry other bytes). When
     //   the module cannot be mapped the record's bytes are decoded, once per
     //   (module path, id); without bytes that gives {no texture, 800, 600, 0.75}.
     ImageTexture GetTexture(const ResourceRecord& record);
@@ -68,10 +69,10 @@ public:
     ModuleLookup GetModule(const std::wstring& path);
 
     // The mesh of `record` (a copy holding its own references), laid out with
-    // `vertexSize` bytes per vertex (always kMeshVertexSize). From an available
-    // module: its "DDS" resource, else the record's bytes, kept per (module path, id,
-    // name). When the module cannot be mapped: the record's bytes, else the file it
-    // names, not kept. A failed load gives an empty record.
+    // `vertexSize` bytes per vertex (always kMeshVertexSize): a record with bytes
+    // loads from its bytes, not kept; else an available module's "DDS" resource, kept
+    // per (module path, id) (a failed load is tried again at the next request); else
+    // the file the record names, not kept. A failed load gives an empty record.
     MeshRecord GetMesh(const ResourceRecord& record, uint32_t vertexSize);
 
     IDirect3DDevice9* Device() const { return device_.Get(); }
@@ -79,9 +80,8 @@ public:
 private:
     using PathAndId = std::pair<std::wstring, uint32_t>;
     using ModuleAndId = std::pair<HMODULE, uint32_t>;
-    // Meshes are kept per (module path, id, file name): plain-file records all carry
-    // id 0 and no module, so their names keep them apart.
-    using MeshKey = std::tuple<std::wstring, uint32_t, std::wstring>;
+    // Only module meshes are kept: records with bytes or file names are loaded anew.
+    using MeshKey = PathAndId;
 
     ImageTexture TextureFromModule(HMODULE module, const ResourceRecord& record);
     ImageTexture TextureFromRecordBytes(const ResourceRecord& record);

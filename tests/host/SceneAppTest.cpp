@@ -25,6 +25,9 @@
 #include "objects/sprites/FishSprites.h"
 #include "objects/sprites/FlowSprites.h"
 #include "objects/sprites/SpriteObjects.h"
+#include "objects/three_d/Butterfly.h"
+#include "objects/three_d/Clock.h"
+#include "objects/three_d/MeshArray.h"
 #include "host/SceneScreensaver.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "slides/SlideShow.h"
@@ -43,6 +46,7 @@
 #include <map>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -198,7 +202,6 @@ const DemoSpriteSlide kDemoSpriteSlides[] = {
     {"dusk sky", {IsA<DS_BirdConstructor>, IsA<DS_GhostConstructor>}},
     {"rain", {IsA<DS_RainConstructor>, IsA<DS_FlowConstructor>}},
 };
-constexpr size_t kDemoSlides = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides);
 
 void ExpectSpriteSlides(const DS_SlideShow_Light& show)
 {
@@ -215,6 +218,32 @@ void ExpectSpriteSlides(const DS_SlideShow_Light& show)
     }
 }
 
+// The demo's 3D object slides, after its sprite slides: the class of each object
+// in list order.
+struct DemoObjectSlide {
+    const char* what;
+    std::vector<bool (*)(const DS_ABObj_Constructor&)> objects;
+};
+const DemoObjectSlide kDemoObjectSlides[] = {
+    {"butterflies", {IsA<DS_ButterflyConstructor>}},
+    {"clock", {IsA<DS_3D_in_2D_array_Constructor>, IsA<DS_ClockConstructor>}},
+};
+constexpr size_t kDemoSlides =
+    kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + std::size(kDemoObjectSlides);
+
+void ExpectObjectSlides(const DS_SlideShow_Light& show)
+{
+    for (size_t i = 0; i < std::size(kDemoObjectSlides); ++i) {
+        const DemoObjectSlide& expected = kDemoObjectSlides[i];
+        SCOPED_TRACE(expected.what);
+        const size_t index = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + i;
+        const DS_SlideContainer& slide = *show.Slides()[index];
+        ASSERT_EQ(slide.Objects().size(), expected.objects.size());
+        for (size_t k = 0; k < expected.objects.size(); ++k)
+            EXPECT_TRUE(expected.objects[k](slide.Objects()[k]->Constructor())) << k;
+    }
+}
+
 // Each effect slide holds its effect object, and the object's link resolves to the
 // effect the document embeds: this program carries no RCDATA the lookup could fall
 // back on.
@@ -222,6 +251,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
 {
     ASSERT_EQ(show.Slides().size(), kDemoSlides);
     ExpectSpriteSlides(show);
+    ExpectObjectSlides(show);
     for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);

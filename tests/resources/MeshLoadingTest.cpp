@@ -218,6 +218,26 @@ TEST_F(MeshCache, RecordBytesStandInForAMissingResourceAndNamesKeepFilesApart)
                kPyramidSphere);
 }
 
+TEST_F(MeshCache, ARecordsBytesAreItsOwnMeshWhateverItsNameAndId)
+{
+    // Same name and id (or none), other bytes: each record its own mesh, never the first.
+    const struct {
+        const char* what;
+        ResourceRecord square, pyramid;
+    } cases[] = {
+        {"same name", NamedRecord(L"C:\\a\\item.x", ReadDataFile(L"square.x")),
+         NamedRecord(L"C:\\a\\item.x", ReadDataFile(L"pyramid.x"))},
+        {"no name, no module", ModuleRecord(0, L"", ReadDataFile(L"square.x")), ModuleRecord(0, L"", ReadDataFile(L"pyramid.x"))},
+        {"module id the module has", ModuleRecord(4, TestModulePath(), ReadDataFile(L"square.x")),
+         ModuleRecord(4, TestModulePath(), ReadDataFile(L"pyramid.x"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectMesh(cache_->GetMesh(c.square, kMeshVertexSize), 4, 2, kSquareSphere);
+        ExpectMesh(cache_->GetMesh(c.pyramid, kMeshVertexSize), 5, 6, kPyramidSphere);
+    }
+}
+
 TEST_F(MeshCache, AModuleThatCannotBeMappedLoadsFromBytesOrTheNamedFile)
 {
     const ResourceRecord withBytes = ModuleRecord(4, L"no_such_module.dll", ReadDataFile(L"square.x"));

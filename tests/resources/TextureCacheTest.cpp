@@ -80,6 +80,17 @@ TEST_F(TextureCacheTest, AModuleWithoutTheResourceFallsBackToTheRecordsBytes)
     ExpectSize(garbage, 0, 0, 1.0f);
 }
 
+TEST_F(TextureCacheTest, RecordBytesStandingInForAModuleResourceAreEachRecordsOwn)
+{
+    // Two nameless records of one module and id the module lacks, with other pictures:
+    // each gets its own bytes, not the first one's.
+    const ImageTexture first = cache_->GetTexture(ModuleRecord(77, TestModulePath(), ReadDataFile(L"quadrants.png")));
+    const ImageTexture second = cache_->GetTexture(ModuleRecord(77, TestModulePath(), ReadDataFile(L"module.png")));
+    ExpectSize(first, 100, 60, 0.6f);
+    ExpectSize(second, 32, 16, 0.5f);
+    EXPECT_NE(first.texture.Get(), second.texture.Get());
+}
+
 TEST_F(TextureCacheTest, AnEmptyModulePathNamesTheProgramsOwnResources)
 {
     const ImageTexture splash = cache_->GetTexture(ModuleRecord(5, L""));

@@ -1,5 +1,7 @@
 #include "DemoScene.h"
 
+#include "DemoMeshes.h"
+
 #include "audio/Mp3Sound.h"
 #include "audio/WavSound.h"
 #include "common/ComHolder.h"
@@ -23,6 +25,9 @@
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
 #include "objects/text/TextObjects.h"
+#include "objects/three_d/Butterfly.h"
+#include "objects/three_d/Clock.h"
+#include "objects/three_d/MeshArray.h"
 #include "render/Light2D.h"
 #include "stream/Records.h"
 
@@ -1164,6 +1169,89 @@ bool AddNightMeadowSlide(const DemoContent& content, DS_DocResManager& manager, 
     layers.push_back(std::move(discharge));
     return AddSpriteSlide(content, manager, show, L"night-meadow.jpg", std::move(layers));
 }
+// [3D slides] -----------------------------------------------------------------
+// The meshes the objects' default links name ("common_res.dll", id), embedded under
+// those links as the document's copies (no such module ships).
+void EmbedMesh(DS_DocResManager& manager, int32_t id, const DemoMesh& mesh)
+{
+    const std::string text = MeshToX(mesh);
+    manager.RecordLinkData(DS_MeshFile(id, L"common_res.dll").Key(), text.data(), static_cast<uint32_t>(text.size()));
+}
+
+// A picture of the content folder as the document's copy of module picture `id`, for
+// objects whose classes preset that link.
+bool EmbedModulePicture(const DemoContent& content, DS_DocResManager& manager, const wchar_t* name, uint32_t id)
+{
+    DS_ImageFileLink preset;
+    return LinkModulePicture(content, manager, name, id, preset);
+}
+
+// A still slide of `picture` holding `objects` (the first is drawn last).
+bool AddObjectSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show,
+                    const wchar_t* picture, std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects)
+{
+    auto light = std::make_unique<DS_2D_Light>();
+    if (!LinkPicture(content, manager, picture, light->imageLink)) return false;
+    auto slide = StillSlide(std::move(light));
+    for (auto& object : objects) slide->AddDocumentObject(std::move(object));
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// Six butterflies over the garden, inside 0.1 - 0.9 x 0.2 - 0.8 of the picture.
+bool AddButterflySlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    EmbedMesh(manager, kButterflyBodyMeshId, ButterflyBodyMesh());
+    EmbedMesh(manager, kButterflyWingMeshId, ButterflyWingMesh());
+    auto butterflies = std::make_unique<DS_ButterflyConstructor>();
+    butterflies->name = L"Butterflies";
+    if (!EmbedModulePicture(content, manager, L"butterfly-body.png", 6) ||
+        !LinkPicture(content, manager, L"butterfly-wing.png", butterflies->texture))
+        return false;
+    butterflies->instanceCount.value = 6;
+    butterflies->leftFraction = 0.1f, butterflies->rightFraction = 0.9f;
+    butterflies->topFraction = 0.2f, butterflies->bottomFraction = 0.8f;
+    std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects;
+    objects.push_back(std::move(butterflies));
+    return AddObjectSlide(content, manager, show, L"garden.jpg", std::move(objects));
+}
+
+// The default clock in the middle of a brick wall (1024 x 768), autumn leaves falling
+// past it.
+bool AddClockSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    EmbedMesh(manager, kClockMeshId, ClockFaceMesh());
+    if (!EmbedModulePicture(content, manager, L"clock-dial.png", 71) ||
+        !EmbedModulePicture(content, manager, L"clock-hands.png", 72))
+        return false;
+    auto clock = std::make_unique<DS_ClockConstructor>();
+    clock->name = L"Clock";
+    clock->clockRectangle.extra1.value = 512;  // the builder has no picture to take the centre from
+    clock->clockRectangle.extra2.value = 384;
+
+    auto leaves = std::make_unique<DS_3D_in_2D_array_Constructor>();
+    leaves->name = L"Falling leaves";
+    const std::string mesh = MeshToX(LeafMesh());
+    leaves->meshRecord.SetName(kAuthoringFolder + L"leaf.x");
+    leaves->meshRecord.SetData(mesh.data(), static_cast<uint32_t>(mesh.size()));
+    std::vector<uint8_t> leaf;
+    if (!ReadFile(content.picturesDir + L"\\autumn-leaf.png", leaf)) return false;
+    leaves->textureRecord.SetName(kAuthoringFolder + L"autumn-leaf.png");
+    leaves->textureRecord.SetData(leaf.data(), static_cast<uint32_t>(leaf.size()));
+    leaves->itemCount.value = 80;
+    leaves->drift.direction.SetAngle(270);
+    leaves->drift.speed.value = 50;
+    leaves->drift.sway.value = 30;
+    leaves->drift.swayChangeRate.value = 20;
+    leaves->drift.spin.value = 100;
+    leaves->drift.itemSize.value = 48;
+
+    std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects;
+    objects.push_back(std::move(leaves));  // listed first: drawn above the clock
+    objects.push_back(std::move(clock));
+    return AddObjectSlide(content, manager, show, L"brick-wall.png", std::move(objects));
+}
+
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -1201,6 +1289,8 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     if (!AddAquariumSlide(content, manager, show) || !AddDuskSkySlide(content, manager, show) ||
         !AddRainSlide(content, manager, show))
         return false;
+    // The 3D objects.
+    if (!AddButterflySlide(content, manager, show) || !AddClockSlide(content, manager, show)) return false;
     AddMusic(show);
     return true;
 }
