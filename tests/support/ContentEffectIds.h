@@ -27,9 +27,10 @@ enum EffectLinkId : int32_t {
     kRotationLink = 3000,
     kBendLink = 3001,
     kPerspectiveLink = 3002,
+    kParticleMaskLink = 3003,
 };
 constexpr int32_t kFirstPlainEffectId = 3000;
 inline const std::vector<int32_t> kAllContentEffects{
     kCopyLink,  kLightLink,  kWavesLink,      kPatternLink,  kUnderwaterLink, kSpriteGlowLink, kWaterLink,
-    kMoveLink,  kExpandLink, kRadialWaveLink, kRotationLink, kBendLink,       kPerspectiveLink,
+    kMoveLink,  kExpandLink, kRadialWaveLink, kRotationLink, kBendLink,       kPerspectiveLink, kParticleMaskLink,
 };
