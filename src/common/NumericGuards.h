@@ -15,7 +15,8 @@
 // [limits] ------------------------------------------------------------------
 // Vertices a 16-bit index reaches: the most one indexed buffer or grid may hold.
 inline constexpr uint32_t kMaxIndexedVertices = 65536;
-// One vertex buffer or batch draws at most this many quads (all that 16-bit indices reach).
+// One vertex buffer draws at most this many quads (all that 16-bit indices reach);
+// particle batches that need more chunk over several buffers.
 inline constexpr uint32_t kMaxQuadsPerBuffer = kMaxIndexedVertices / 4;
 // Live lists of sprites, particles, trails and points stop growing here; far above
 // anything a real document uses, it only cuts hostile counts.

@@ -174,20 +174,6 @@ protected:
             },
             {{FileLinkKey{L"common_res.dll", 40}, {{16, 64, StripeTexel}}}});
     }
-
-    // Every truncation at a stride, then `rounds` random mutations.
-    void MutateAndPlay(const std::vector<uint8_t>& valid, int rounds, uint32_t seed)
-    {
-        size_t loaded = 0;
-        for (size_t length = 0; length <= valid.size(); length += 97)
-            if (LoadAndPlay(std::vector<uint8_t>(valid.begin(), valid.begin() + length))) ++loaded;
-        EXPECT_GT(loaded, 0u);
-        std::mt19937 rng(seed);
-        for (int round = 0; round < rounds; ++round) {
-            LoadAndPlay(Mutated(valid, rng));
-            if (HasFailure()) FAIL() << "round " << round;
-        }
-    }
 };
 
 TEST_F(EffectMutationTest, TheValidDocumentPlaysEveryEffect)
@@ -200,7 +186,7 @@ TEST_F(EffectMutationTest, TheValidDocumentPlaysEveryEffect)
 
 TEST_F(EffectMutationTest, TruncationsAndRandomMutationsLoadOrAreRefused)
 {
-    MutateAndPlay(ValidDocument(), 600, 20261213);
+    TruncateAndMutate(ValidDocument(), 600, 20261213);
 }
 
 TEST_F(EffectMutationTest, TheLightsDocumentsPlayTheirResources)
@@ -228,10 +214,10 @@ TEST_F(EffectMutationTest, TheLightsDocumentsPlayTheirResources)
 
 TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
 {
-    MutateAndPlay(UnderwaterDocument(), 300, 20261214);
-    MutateAndPlay(LakeDocument(), 300, 20261215);
-    MutateAndPlay(FlameDocument(), 300, 20261216);
-    MutateAndPlay(GlyphDocument(), 300, 20261217);
+    TruncateAndMutate(UnderwaterDocument(), 300, 20261214);
+    TruncateAndMutate(LakeDocument(), 300, 20261215);
+    TruncateAndMutate(FlameDocument(), 300, 20261216);
+    TruncateAndMutate(GlyphDocument(), 300, 20261217);
 }
 
 }  // namespace

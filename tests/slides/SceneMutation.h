@@ -28,6 +28,20 @@ protected:
         return true;
     }
 
+    // Every truncation of `valid` at a stride (some must load), then `rounds` random
+    // mutations from `seed`; stops at the first failing round.
+    void TruncateAndMutate(const std::vector<uint8_t>& valid, int rounds, uint32_t seed)
+    {
+        size_t loaded = 0;
+        for (size_t length = 0; length <= valid.size(); length += 97)
+            if (LoadAndPlay(std::vector<uint8_t>(valid.begin(), valid.begin() + length))) ++loaded;
+        EXPECT_GT(loaded, 0u);
+        std::mt19937 rng(seed);
+        for (int round = 0; round < rounds; ++round) {
+            LoadAndPlay(Mutated(valid, rng));
+            if (HasFailure()) FAIL() << "round " << round;
+        }
+    }
     // `valid` with one to four random edits: random bytes, length escapes and huge
     // counts, sign flips and NaN floats, inserted huge values, truncation, zeros.
     static std::vector<uint8_t> Mutated(const std::vector<uint8_t>& valid, std::mt19937& rng)

@@ -34,10 +34,12 @@ enum EffectLinkId : int32_t {
     kWaterfallLink = 3005,
     kCloudLink = 3006,
     kDayToNightLink = 3007,
+    kParticleMaskLink = 3008,
 };
 constexpr int32_t kFirstPlainEffectId = 3000;
 inline const std::vector<int32_t> kAllContentEffects{
     kCopyLink,  kLightLink,  kWavesLink,      kPatternLink,  kUnderwaterLink, kSpriteGlowLink, kWaterLink,
     kMoveLink,  kExpandLink, kRadialWaveLink, kRotationLink, kBendLink,       kPerspectiveLink,
     kExplosionLink, kTextLink, kWaterfallLink, kCloudLink, kDayToNightLink, kFireLink, kFlameDistortionLink,
+    kParticleMaskLink,
 };

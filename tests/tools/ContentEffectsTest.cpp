@@ -120,6 +120,10 @@ const Interface kInterfaces[] = {
      {"CommonVretexColor", "ScrollText"},
      {{"Texture1", kTexture, 1}, {"Shift", kVector, 2}},
      {"CommonVretexColor", "ScrollText"}},
+    {kParticleMaskLink,
+     {"BlendMask", "JoinMask", "CommonTex", "Blend_SumTex", "Blend_ScreenTex", "Blend_ColorDodgeTex"},
+     {{"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}},
+     {"BlendMask", "JoinMask", "CommonTex", "Blend_SumTex"}},
 };
 
 class ContentEffects : public EffectFixture {
@@ -517,6 +521,38 @@ TEST_F(ContentEffects, FlameDistortionShiftsTheSceneByTheBumpMap)
         const auto bump = BindSolid(effect.Get(), "Bumpmap", r.bump);
         Draw(effect.Get(), "BumpmapDistortLow2", 0xFF804020);
         EXPECT_TRUE(ProbeBackBuffer().Near(r.x, 128, Band(r.band), 3)) << std::hex << r.bump << std::dec << " at " << r.x;
+    }
+}
+
+// Particle mask: the composites read the mask's colour m out of its premultiplied
+// texel and lay it over the scene at the mask's coverage a. Mask 0x80400000: a = 0.5,
+// m = (0.5, 0, 0); the scene (0.5, 0.25, 0.125), the frame below it for the two
+// blending techniques.
+TEST_F(ContentEffects, ParticleMaskComposesTheMaskColourAtItsCoverage)
+{
+    auto effect = LoadPacked(kParticleMaskLink);
+    auto scene = Solid(0xFF804020);
+    struct Row {
+        const char* technique;
+        bool readsScene;  // Texture1 the scene, Texture2 the mask; else Texture1 the mask
+        D3DCOLOR mask;
+        Rgba expected;
+    };
+    const Row rows[] = {
+        {"CommonTex", false, 0x80400000, {128, 32, 16}},           // m a + frame (1 - a)
+        {"Blend_SumTex", false, 0x80400000, {192, 64, 32}},        // frame + m a
+        {"Blend_ScreenTex", true, 0x80400000, {160, 64, 32}},      // lerp(s, 1 - (1 - s)(1 - m), a)
+        {"Blend_ColorDodgeTex", true, 0x80400000, {192, 64, 32}},  // lerp(s, min(s / (1 - m), 1), a)
+        {"CommonTex", false, 0x00FFFFFF, {128, 64, 32}},           // coverage 0: as it was
+        {"Blend_SumTex", false, 0x00FFFFFF, {128, 64, 32}},
+        {"Blend_ScreenTex", true, 0x00FFFFFF, {128, 64, 32}},
+        {"Blend_ColorDodgeTex", true, 0x00FFFFFF, {128, 64, 32}},
+    };
+    for (const Row& r : rows) {
+        const ComHolder<IDirect3DTexture9> mask = BindSolid(effect.Get(), r.readsScene ? "Texture2" : "Texture1", r.mask);
+        if (r.readsScene) effect->SetTexture("Texture1", scene.Get());
+        Draw(effect.Get(), r.technique, 0xFF804020);
+        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3)) << r.technique << " mask " << std::hex << r.mask;
     }
 }
 

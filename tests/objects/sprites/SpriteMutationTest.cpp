@@ -203,17 +203,7 @@ TEST_F(SpriteMutationTest, TruncationsAndRandomMutationsLoadOrAreRefused)
 {
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row.name);
-        const std::vector<uint8_t> valid = row.document(*this);
-        size_t loaded = 0;
-        for (size_t length = 0; length <= valid.size(); length += 97)
-            if (LoadAndPlay(std::vector<uint8_t>(valid.begin(), valid.begin() + length))) ++loaded;
-        EXPECT_GT(loaded, 0u);
-
-        std::mt19937 rng(20261213);
-        for (int round = 0; round < 400; ++round) {
-            LoadAndPlay(Mutated(valid, rng));
-            if (HasFailure()) FAIL() << "round " << round;
-        }
+        TruncateAndMutate(row.document(*this), 400, 20261213);
     }
 }
 

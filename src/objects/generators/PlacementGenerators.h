@@ -1,0 +1,112 @@
+// The three abstract placement generators on the textured generator, and the emitter
+// record of the origin generator.
+//
+// DS_StaticGenerator: the particles belong to one point (picture pixels).
+// DS_ParticleOriginGenerator: emitters (MovingOrigin) spawned from that point at a rate
+//   times the time line's visibility, launched in a direction sector, aged by their
+//   callbacks and deleted when their life runs out. Its Update steps the emitters, not
+//   the particle lists. Spawning draws 1 per emitter (the direction); an invisible phase
+//   is caught up as a burst. The spawn loop is bounded: it stops at the emitter cap
+//   (kMaxLiveElements; the rest waits for room), and a subtraction that no longer lowers
+//   the accumulator resets it to 0 and ends the loop. The accumulator is a double.
+// DS_ParticleRctRgnGenerator: the particles belong to a rectangle (a MediaQuad).
+//
+// Stored forms:
+//   "DS_StaticGenerator" version 1: float x, y, z (straight), the textured part.
+//   The origin part, with no header of its own and no static part: uint32 origin life
+//   (x 0.04 s, notified), origins per second, sprite size, direction (straight), origin
+//   time speed (x 0.02, notified); float x, y, z (straight); the textured part.
+//   "DS_ParticleRctRgnGenerator" version 1: the region as twelve floats, the textured part.
+//
+// Index: [static] [emitter] [origin] [region]
+#pragma once
+
+#include "objects/generators/TexParticleGenerator.h"
+#include "params/MediaGeometry.h"
+
+#include <vector>
+
+// [static] ----------------------------------------------------------------------
+class DS_StaticGenerator : public DS_TexParticleGenerator {
+public:
+    void WriteFields(DS_IOF_Virtual& archive) const;
+    void ReadFields(DS_IOF_Virtual& archive);
+
+    MediaParamT<D3DXVECTOR3> position;
+};
+
+// [emitter] ---------------------------------------------------------------------
+struct MovingOrigin;
+// One step of an emitter's behaviour with its arguments (a missing argument reads 0).
+using OriginCallback = void (*)(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+
+struct MovingOrigin {
+    struct Callback {
+        OriginCallback step;
+        std::vector<float> arguments;
+    };
+
+    // life -= dt, then every callback in order.
+    void Step(float dt);
+
+    float life = -1.0f;  // dies below 0
+    D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 velocity{0.0f, -200.0f, 0.0f};
+    D3DXVECTOR3 acceleration{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 axisA{1.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 axisB{0.0f, 1.0f, 0.0f};
+    float size = 100.0f;
+    float alpha = 1.0f;
+    std::vector<Callback> callbacks;
+};
+
+// position += v dt + a (dt (dt / 2)); v += a dt.
+void OriginKinematics(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+// (rate): size += rate dt.
+void OriginGrow(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+// (rate, threshold): alpha += rate dt while threshold < life.
+void OriginFadeIn(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+// (rate, threshold): alpha -= rate dt while threshold > life.
+void OriginFadeOut(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+// (degrees per second): both axes turned about z, then made unit again (a night of
+// turns would otherwise let them drift from length 1).
+void OriginSpin(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+
+// [origin] ----------------------------------------------------------------------
+class DS_ParticleOriginGenerator : public DS_StaticGenerator {
+public:
+    // Origin life scale 0.04, origin time speed 50 at scale 0.02.
+    DS_ParticleOriginGenerator();
+
+    // The origin time speed to t; SpawnByRate with its step.
+    void Update(double objectTime, DS_ParticlesObj* object) override;
+    // A new emitter: life := origin life', velocity := 100 x the direction's random
+    // unit vector (draws 1), position := the static position, axes (1,0,0), (0,1,0).
+    virtual MovingOrigin SpawnOrigin();
+
+    // ExpireOrigins (dt), then as many SpawnOrigin as the accumulated time holds at
+    // 1 / (visibility x origins per second) each (none while that product is 0).
+    void SpawnByRate(float dt);
+    // Steps every emitter in order and removes those whose life fell below 0.
+    void ExpireOrigins(float dt);
+
+    void WriteOriginPart(DS_IOF_Virtual& archive) const;
+    void ReadFields(DS_IOF_Virtual& archive);
+
+    UINTSclaleTo<float> originLife;
+    MediaParamT<unsigned int> originsPerSecond;
+    MediaParamT<unsigned int> spriteSize;
+    MediaSector direction;
+    MediaSpeedParam originTimeSpeed;
+    std::vector<MovingOrigin> origins;
+    double spawnAccumulator = 0.0;
+};
+
+// [region] ----------------------------------------------------------------------
+class DS_ParticleRctRgnGenerator : public DS_TexParticleGenerator {
+public:
+    void WriteFields(DS_IOF_Virtual& archive) const;
+    void ReadFields(DS_IOF_Virtual& archive);
+
+    MediaQuad region;
+};

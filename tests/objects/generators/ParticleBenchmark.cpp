@@ -1,0 +1,75 @@
+// A benchmark, not a test (disabled; never part of a CTest run; scripts/bench runs it):
+// the frame time at 1024 x 768 of a slide with a textured test generator of about
+// 5,000 live particles (100 wandering sources, 49 trails per second each living 1 s,
+// 16-pixel dots, blend mode 0 through the mask) against the same slide with the
+// generator disabled, in alternating blocks, medians; and the CPU time and heap
+// allocations of its update alone. By hand:
+//   scripts/wine-run build/bin/generators_tests.exe --gtest_also_run_disabled_tests
+//       --gtest_filter='*ParticleBenchmark*'
+// (one command line).
+#include "ParticleSceneFixture.h"
+#include "TestGenerators.h"
+
+#include "slides/SlideBench.h"
+
+namespace {
+
+constexpr int kBlocks = 6, kFramesPerBlock = 200;
+constexpr int kSources = 100;
+
+using ParticleBenchmark = ParticleSceneFixture;
+
+TEST_F(ParticleBenchmark, DISABLED_FiveThousandMaskedParticlesAgainstThePlainSlide)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    const FileLinkKey dot = ParticlePictureLink(1);
+    EffectSlideRecipe recipe(1024, 768);
+    recipe.embeddedEffects = {kParticleMaskLink};
+    recipe.images = {ParticlePicture(dot, DotTexel)};
+    auto generator = std::make_unique<TestTexGenerator>();
+    generator->textures.emplace_back(DS_FileLink3(dot));
+    generator->effectLink = ContentEffectLink(kParticleMaskLink);
+    generator->quadSide = 16.0f;
+    generator->life.value = 1;
+    generator->trailRate.value = 49;
+    generator->speed.value = 20;
+    generator->trailSwitch.value = 1;
+    // Rows of 10 over the picture.
+    for (int i = 0; i < kSources; ++i)
+        generator->sources.emplace_back(112.0f + 80.0f * float(i % 10), 64.0f + 64.0f * float(i / 10), 0.0f);
+    ASSERT_EQ(Load(WriteEffectSlide(recipe, List(std::move(generator))), kPlacementStretch), S_OK);
+    DS_ABObj& object = Object(0);
+    // Sources wander over the picture (speed factor 1, a new course every 0.5 to 1.5 s).
+    BrownianOwner wander;
+    wander.region.corners[0].value = D3DXVECTOR3(64, 64, 0);
+    wander.region.corners[3].value = D3DXVECTOR3(960, 704, 0);
+    wander.speedFactor.SetValue(1, nullptr);
+    wander.retargetPeriod.SetValue(1, nullptr);
+    wander.steeringTime.SetScale(0.01f, 0.0f);
+    wander.steeringTime.SetValue(20, nullptr);
+    for (ParticleRecord& source : Generator<TestTexGenerator>(0).sources)
+        source.AddProcess(std::make_unique<PBrownian>(wander));
+
+    const BenchFrame frame = PlayerFrame(device_.Get(), Show());
+    for (int i = 0; i < 120; ++i) frame(i);  // trails fill up to their steady count
+    const size_t live = Generator<TestTexGenerator>(0).sources.size() + Generator<TestTexGenerator>(0).trails.size();
+    EXPECT_GT(live, 4500u);
+    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
+                                                  [&](size_t c) { object.SetEnabled(c == 1); });
+    PrintBenchRow("5000 particles masked", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+
+    std::vector<double> steps;
+    steps.reserve(size_t{kBlocks} * kFramesPerBlock);
+    double time = 1000.0;
+    object.Update(time);
+    const uint64_t allocationsBefore = AllocationCount();
+    for (int i = 0; i < kBlocks * kFramesPerBlock; ++i) {
+        const double start = NowMs();
+        object.Update(time += 1.0 / 60.0);
+        steps.push_back(NowMs() - start);
+    }
+    PrintBenchRow("5000 particles update", BenchKind::Step,
+                  SummariseBlocks(steps, kFramesPerBlock, AllocationCount() - allocationsBefore), "-", 0);
+}
+
+}  // namespace
