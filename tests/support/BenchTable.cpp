@@ -107,3 +107,17 @@ void PrintBenchRow(const char* name, BenchKind kind, const CaseTimes& times, con
                 times.slowFrames, times.allocationsPerFrame, times.worstRatio);
     std::fflush(stdout);
 }
+
+CaseTimes MeasureSteps(const std::function<void(double)>& step, int blocks, int framesPerBlock, double start)
+{
+    std::vector<double> steps;
+    steps.reserve(static_cast<size_t>(blocks) * static_cast<size_t>(framesPerBlock));
+    double time = start;
+    const uint64_t allocationsBefore = AllocationCount();
+    for (int i = 0; i < blocks * framesPerBlock; ++i) {
+        const double begin = NowMs();
+        step(time += 1.0 / 60.0);
+        steps.push_back(NowMs() - begin);
+    }
+    return SummariseBlocks(steps, static_cast<size_t>(framesPerBlock), AllocationCount() - allocationsBefore);
+}

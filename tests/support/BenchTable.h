@@ -37,6 +37,10 @@ struct CaseTimes {
 // may be shorter), with the allocations counted over them.
 CaseTimes SummariseBlocks(const std::vector<double>& frames, size_t framesPerBlock, uint64_t allocations);
 
+// Times `step(t)` once a frame for blocks x framesPerBlock frames, t advancing 1/60 s a
+// frame after `start`, and summarises the steps with our allocations counted over them.
+CaseTimes MeasureSteps(const std::function<void(double)>& step, int blocks, int framesPerBlock, double start);
+
 // One frame of a case, called with its own running frame index; Present follows it.
 using BenchFrame = std::function<void(int)>;
 // `before(c)` and `after(c)` run around each block of case c, outside its timing.

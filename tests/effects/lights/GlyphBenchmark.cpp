@@ -67,17 +67,8 @@ TEST_F(GlyphBenchmark, DISABLED_GlyphLightAgainstAPlainLight)
     ASSERT_EQ(Load(WriteEffectSlide(GlyphBenchSlide(1920, 1080, 4), {}), kPlacementStretch), S_OK);
     auto& large = dynamic_cast<DS_MatrixCodeLight&>(Light());
     ASSERT_EQ(large.Batch().QuadCount(), 130351u);
-    std::vector<double> steps;
-    steps.reserve(size_t{kBlocks} * kFramesPerBlock);
-    double time = 0.0;
-    const uint64_t allocationsBefore = AllocationCount();
-    for (int i = 0; i < kBlocks * kFramesPerBlock; ++i) {
-        const double start = NowMs();
-        large.StepAndFill(time += 1.0 / 60.0);
-        steps.push_back(NowMs() - start);
-    }
     PrintBenchRow("glyph step and fill 130351 quads", BenchKind::Step,
-                  SummariseBlocks(steps, kFramesPerBlock, AllocationCount() - allocationsBefore), "-", 0);
+                  MeasureSteps([&](double t) { large.StepAndFill(t); }, kBlocks, kFramesPerBlock, 0.0), "-", 0);
 }
 
 }  // namespace

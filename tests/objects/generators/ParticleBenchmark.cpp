@@ -58,18 +58,9 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandMaskedParticlesAgainstThePlainSli
                                                   [&](size_t c) { object.SetEnabled(c == 1); });
     PrintBenchRow("5000 particles masked", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
 
-    std::vector<double> steps;
-    steps.reserve(size_t{kBlocks} * kFramesPerBlock);
-    double time = 1000.0;
-    object.Update(time);
-    const uint64_t allocationsBefore = AllocationCount();
-    for (int i = 0; i < kBlocks * kFramesPerBlock; ++i) {
-        const double start = NowMs();
-        object.Update(time += 1.0 / 60.0);
-        steps.push_back(NowMs() - start);
-    }
+    object.Update(1000.0);
     PrintBenchRow("5000 particles update", BenchKind::Step,
-                  SummariseBlocks(steps, kFramesPerBlock, AllocationCount() - allocationsBefore), "-", 0);
+                  MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
 }
 
 }  // namespace

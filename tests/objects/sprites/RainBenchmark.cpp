@@ -90,15 +90,8 @@ TEST_F(RainBenchmark, DISABLED_RainSlideAgainstTheSameSlideWithoutRain)
 
     // The drops' update and vertex fill alone.
     current(1);
-    std::vector<double> steps;
-    const uint64_t before = AllocationCount();
-    for (int i = 0; i < kBlocks * kFramesPerBlock; ++i) {
-        const double start = NowMs();
-        rainObject.Update(time += 1.0 / 60.0);
-        steps.push_back(NowMs() - start);
-    }
     PrintBenchRow("1500 drops update and fill", BenchKind::Step,
-                  SummariseBlocks(steps, kFramesPerBlock, AllocationCount() - before), "-", 0);
+                  MeasureSteps([&](double t) { rainObject.Update(t); }, kBlocks, kFramesPerBlock, time), "-", 0);
     for (SlideVariant& variant : variants) variant.Unload();
 }
 

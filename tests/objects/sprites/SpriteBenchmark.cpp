@@ -44,17 +44,8 @@ TEST_F(SpriteBenchmark, DISABLED_ThousandSpritesAgainstThePlainSlide)
     PrintBenchRow("1000 sprites 32x32 alpha", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
 
     // The update and fill alone, a block of frames at a time.
-    std::vector<double> steps;
-    steps.reserve(size_t{kBlocks} * kFramesPerBlock);
-    double time = 1000.0;
-    const uint64_t allocationsBefore = AllocationCount();
-    for (int i = 0; i < kBlocks * kFramesPerBlock; ++i) {
-        const double start = NowMs();
-        object.Update(time += 1.0 / 60.0);
-        steps.push_back(NowMs() - start);
-    }
     PrintBenchRow("1000 sprites update and fill", BenchKind::Step,
-                  SummariseBlocks(steps, kFramesPerBlock, AllocationCount() - allocationsBefore), "-", 0);
+                  MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
 }
 
 }  // namespace

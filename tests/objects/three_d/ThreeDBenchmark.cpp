@@ -43,17 +43,8 @@ TEST_F(ThreeDBenchmark, DISABLED_FiveHundredLeavesOverTheClockSlide)
     std::printf("three_d: %u leaves cost %.3f ms a frame, %.4f ms a draw (two draws a leaf)\n", kLeaves,
                 t[1].medianMs - t[0].medianMs, (t[1].medianMs - t[0].medianMs) / (2.0 * kLeaves));
 
-    std::vector<double> steps;
-    steps.reserve(size_t{kBlocks} * kFramesPerBlock);
-    double time = 1000.0;
-    const uint64_t allocationsBefore = AllocationCount();
-    for (int i = 0; i < kBlocks * kFramesPerBlock; ++i) {
-        const double start = NowMs();
-        array.Update(time += 1.0 / 60.0);
-        steps.push_back(NowMs() - start);
-    }
     PrintBenchRow("500 leaves update", BenchKind::Step,
-                  SummariseBlocks(steps, kFramesPerBlock, AllocationCount() - allocationsBefore), "-", 0);
+                  MeasureSteps([&](double t) { array.Update(t); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
 }
 
 }  // namespace
