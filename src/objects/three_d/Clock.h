@@ -1,7 +1,7 @@
 // The analogue clock: a dial with an hour and a minute hand showing local time.
 //
 // One instance tree per instance: the dial frame (AC_Static: the clock's size and
-// centre) with two hand frames (AC_ClockArrow). Part 0 draws the dial (the base texture
+// centre) with two hand frames (AC_ClockArrow). Mesh part 0 draws the dial (the base texture
 // and mesh), part 1 the hands (hands texture, the base mesh); both translucent. The
 // mesh is a square in y = 0; the dial frame turns it to face the viewer (+z of the
 // mesh turns up the picture) and each hand turns about the mesh's y axis.
