@@ -87,6 +87,34 @@ bool OperandsOf(uint32_t opcode, const ShaderVersion& version, Operands& out)
     }
 }
 
+// Whether a register operand token names a register of a type the shader's kind has, at
+// an index within that type's file: the shader compilers index name tables by both
+// without a check (a pixel shader's "rasterizer output" 5 reads past one).
+bool RegisterFits(uint32_t token, const ShaderVersion& version)
+{
+    if (!(token & 0x80000000u)) return false;  // every operand token has bit 31 set
+    const uint32_t type = ((token >> 28) & 0x7) | ((token >> 8) & 0x18);
+    const uint32_t index = token & 0x7FF;
+    const bool ps = version.pixel;
+    switch (type) {
+    case 0: return index < 32;                                  // temporary
+    case 1: return index < (ps ? 10u : 16u);                    // input
+    case 2: case 11: case 12: case 13: return index < 256;      // float constant (four banks)
+    case 3: return ps ? index < 8 : index == 0;                 // texture (ps), address (vs)
+    case 4: return !ps && index < 3;                            // position, fog, point size
+    case 5: return !ps && index < 2;                            // vertex colours out
+    case 6: return !ps && index < 12;                           // texture coordinates out
+    case 7: case 14: return index < 16;                         // integer, boolean constant
+    case 8: return ps && index < 4;                             // colour out
+    case 9: return ps && index == 0;                            // depth out
+    case 10: return index < 16;                                 // sampler
+    case 15: case 19: return index == 0;                        // loop counter, predicate
+    case 17: return ps && index < 2;                            // position, face
+    case 18: return index < 2048;                               // label
+    default: return false;                                      // unused numbers
+    }
+}
+
 // [constant table] -------------------------------------------------------------------
 // A type record and the bytes of its default value (at most kMaxConstantBytes).
 bool CtabType(const ByteView& ctab, uint32_t offset, int depth, uint64_t& budget, uint64_t& bytes)
@@ -191,8 +219,14 @@ uint64_t InstructionWalk(const ByteView& code, uint64_t tokens, const ShaderVers
         const uint32_t operands = shape.operands + ((token & kPredicated) ? 1 : 0);
         for (uint32_t k = 0; k < operands; ++k) {
             uint32_t operand = 0;
-            if (!code.Dword(next * 4, operand)) return 0;
-            next += (lengthField && (operand & kRelativeAddress)) ? 2 : 1;
+            if (!code.Dword(next * 4, operand) || !RegisterFits(operand, version)) return 0;
+            if (lengthField && (operand & kRelativeAddress)) {
+                uint32_t address = 0;
+                if (!code.Dword((next + 1) * 4, address) || !RegisterFits(address, version)) return 0;
+                next += 2;
+            } else {
+                next += 1;
+            }
         }
         next += shape.literals;
         if (next > tokens) return 0;

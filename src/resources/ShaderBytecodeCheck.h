@@ -8,7 +8,8 @@
 // - a vs/ps version token of shader model 1 to 3;
 // - every instruction a known opcode of its shader model, whose operands (with the
 //   relative-address and predicate tokens) stay inside the bytes and, from shader model
-//   2 on, match the instruction's length field;
+//   2 on, match the instruction's length field; every register operand (and address
+//   token) a register type the shader's kind has, at an index inside its register file;
 // - every comment inside the bytes, and the constant table D3DX finds ("CTAB") with
 //   its entries, type records (a bounded walk: members may share records), strings and
 //   default values inside its comment and its registers within their register sets;

@@ -115,6 +115,34 @@ TEST(EffectBinaryCheckTest, CorruptionsThatLeadOutsideTheBytesAreRefused)
         ASSERT_FALSE(IsWellFormedEffect(valid.data(), length)) << "cut at " << length;
 }
 
+// A register the shader's kind lacks, or an index past its register file, is refused:
+// the device's shader compiler looks registers up in tables by type and index.
+TEST(EffectBinaryCheckTest, RegistersOutsideTheirFilesAreRefused)
+{
+    const std::vector<uint8_t> valid = Waves();
+    constexpr uint32_t kColourOut0 = 0x800F0800;  // oC0, all four components written
+    size_t colourOut = 0;
+    for (size_t at = LastShader(valid); at + 4 <= valid.size() && !colourOut; at += 4)
+        if (DwordAt(valid, at) == kColourOut0) colourOut = at;
+    ASSERT_NE(colourOut, 0u) << "the last pixel shader writes oC0";
+    const struct {
+        const char* what;
+        uint32_t token;
+    } cases[] = {
+        {"a vertex shader's point size out", 0xC00F0002},
+        {"the position out at index 5", 0xC00F0005},
+        {"colour out 7", 0x800F0807},
+        {"temporary 40", 0x800F0028},
+        {"register type 16, which no shader has", 0x800F1000},
+        {"an operand token without its top bit", 0x000F0800},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = valid;
+        SetDword(bytes, colourOut, c.token);
+        EXPECT_FALSE(Passes(bytes)) << c.what;
+    }
+}
+
 // Records that share what they point at must not make the walks explode: nested
 // empty structs (2^48 visits unchecked) and a constant table whose struct members all
 // share one type record, nine levels deep (16^9 visits).
