@@ -127,6 +127,7 @@ TEST_F(EffectDrawTest, OnlyTheSecondModeSeesTheObjectsBelow)
         EXPECT_EQ(Brush(0).NeedsBackground(), mode != 0);
         // Mode 0: "Background" is the plain picture (red); mode 1: everything drawn so far.
         EXPECT_TRUE(ProbeBackBuffer().Near(160, 128, mode ? kBlue : kRed));
+        EXPECT_EQ(EffectOf(0)->GetCurrentTechnique(), EffectOf(0)->GetTechniqueByName("Unmasked")) << "no mask";
     }
     // Disabling the object stops its request at once; the effect keeps its state.
     Brush(0).SetEnabled(false);
@@ -147,6 +148,7 @@ TEST_F(EffectDrawTest, TheStoredMaskLimitsTheEffect)
     const PixelProbe probe = ProbeBackBuffer();
     EXPECT_TRUE(probe.Near(96, 128, kRed)) << "copied";
     EXPECT_TRUE(probe.Near(224, 128, kWhite)) << "not copied";
+    EXPECT_EQ(EffectOf(0)->GetCurrentTechnique(), EffectOf(0)->GetTechniqueByName("Main"));
 }
 
 TEST_F(EffectDrawTest, AMissingEffectDrawsNothingAndItsClockRuns)

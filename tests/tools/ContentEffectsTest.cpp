@@ -36,13 +36,13 @@ std::vector<std::tuple<const char*, Kind, UINT>> With(std::vector<std::tuple<con
 }
 
 const Interface kInterfaces[] = {
-    {kCopyLink, {"Main", "MainFX"}, With({{"offset", kVector, 2}}), {"Main"}},
+    {kCopyLink, {"Main", "MainFX", "Unmasked"}, With({{"offset", kVector, 2}}), {"Main"}},
     {kWavesLink,
-     {"Main", "MainFX"},
+     {"Main", "MainFX", "Unmasked"},
      With({{"direction", kVector, 2}, {"direction_n", kVector, 2}, {"frequency", kFloat, 1}, {"amplitude", kFloat, 1},
            {"time", kFloat, 1}}),
      {"Main"}},
-    {kUnderwaterLink, {"Main", "MainFX"},
+    {kUnderwaterLink, {"Main", "MainFX", "Unmasked"},
      With({{"frequency", kVector, 2}, {"amplitude", kFloat, 1}, {"time", kFloat, 1}}), {}},
     {kLightLink,
      {"Blend_Normal", "Blend_Screen", "PS_ColorDodge", "Blend_Sum", "Main", "MainFX"},
@@ -54,15 +54,15 @@ const Interface kInterfaces[] = {
            {"coord_transf", kVector, 4}}),
      {"Main"}},
     {kWaterLink,
-     {"Main", "MainFX"},
+     {"Main", "MainFX", "Unmasked"},
      With({{"BumpMap", kTexture, 1}, {"BampTrans", kVector, 4}, {"P1", kVector, 3}, {"P2", kVector, 3}, {"Time", kFloat, 1},
            {"Shadows", kFloat, 1}, {"Direction1", kVector, 2}, {"Direction2", kVector, 2}, {"Vhalf", kVector, 3},
            {"Color", kVector, 3}}),
      {"Main"}},
-    {kMoveLink, {"Main", "MainFX"}, With({{"Direction", kVector, 2}}), {"Main"}},
-    {kExpandLink, {"Main", "MainFX"}, With({{"amplitude", kVector, 2}, {"center", kVector, 2}}), {"Main"}},
+    {kMoveLink, {"Main", "MainFX", "Unmasked"}, With({{"Direction", kVector, 2}}), {"Main"}},
+    {kExpandLink, {"Main", "MainFX", "Unmasked"}, With({{"amplitude", kVector, 2}, {"center", kVector, 2}}), {"Main"}},
     {kRadialWaveLink,
-     {"Main", "MainFX"},
+     {"Main", "MainFX", "Unmasked"},
      With({{"bg_scale_factor", kVector, 2}, {"center", kVector, 2}, {"frequency", kFloat, 1}, {"amplitude", kFloat, 1},
            {"time", kFloat, 1}}),
      {"Main"}},
@@ -70,9 +70,9 @@ const Interface kInterfaces[] = {
      {"Main", "MainFX"},
      With({{"coord_transf", kVector, 4}, {"offset", kVector, 2}, {"mix_color", kVector, 4}}),
      {"Main"}},
-    {kBendLink, {"Main", "MainFX"}, With({{"Angle", kFloat, 1}, {"Bend", kFloat, 1}, {"Center", kVector, 2}}), {"Main"}},
+    {kBendLink, {"Main", "MainFX", "Unmasked"}, With({{"Angle", kFloat, 1}, {"Bend", kFloat, 1}, {"Center", kVector, 2}}), {"Main"}},
     {kPerspectiveLink,
-     {"Main", "MainFX"},
+     {"Main", "MainFX", "Unmasked"},
      With({{"amplitude", kFloat, 1}, {"p_amplitude", kFloat, 1}, {"Ln", kVector, 3}, {"Lt", kVector, 3},
            {"t", kVector, 2}, {"n", kVector, 2}, {"Center", kVector, 2}}),
      {"Main"}},
@@ -309,6 +309,32 @@ TEST_F(ContentEffects, UnderwaterWaversThePictureOpaque)
             Draw(effect.Get(), technique, 0xFF804020);
             EXPECT_TRUE(ProbeBackBuffer().Near(r.x, r.y, Band(r.band), 3))
                 << technique << " amplitude " << r.amplitude << " at " << r.x << "," << r.y;
+        }
+    }
+}
+
+// "Unmasked", which an object without a mask draws with, gives the pixels "Main" (over
+// any frame) and "MainFX" give with a null mask: the whole effect, opaque. The bands
+// have alpha 0, so a technique that blended by the picture's alpha would show the frame.
+TEST_F(ContentEffects, UnmaskedDrawsWhatANullMaskGivesInEitherMode)
+{
+    auto bands = Bands(true, 0);
+    for (EffectLinkId link : {kCopyLink, kWavesLink, kUnderwaterLink, kWaterLink, kMoveLink, kExpandLink,
+                              kRadialWaveLink, kBendLink, kPerspectiveLink}) {
+        auto effect = LoadPacked(link);
+        ASSERT_TRUE(effect) << link;
+        effect->SetTexture("Background", bands.Get());
+        effect->SetTexture("Mask", nullptr);
+        Draw(effect.Get(), "Unmasked", 0xFF804020);
+        const PixelProbe unmasked = ProbeBackBuffer();
+        for (const char* technique : {"Main", "MainFX"}) {
+            Draw(effect.Get(), technique, 0xFF804020);
+            const PixelProbe masked = ProbeBackBuffer();
+            for (int y = 8; y < 256; y += 31) {
+                for (int x = 8; x < 256; x += 31) {
+                    ASSERT_TRUE(masked.Near(x, y, unmasked.At(x, y), 1)) << link << " " << technique << " at " << x << "," << y;
+                }
+            }
         }
     }
 }

@@ -60,6 +60,7 @@ void DS_FX_Constructor::CopyFrom(const DS_FX_Constructor& other)
     maskKey = other.maskKey;
     maskTexture_ = other.maskTexture_;
     effect_ = other.effect_;
+    unmaskedTechnique_ = other.unmaskedTechnique_;
     grid_ = other.grid_;
 }
 
@@ -125,6 +126,7 @@ void DS_FX_Constructor::ResetMaskKey()
 void DS_FX_Constructor::CreateDeviceResources(IDirect3DTexture9* mask)
 {
     effect_ = g_docResManager ? g_docResManager->GetEffect(effectLink) : ComHolder<ID3DXEffect>();
+    unmaskedTechnique_ = effect_ ? effect_->GetTechniqueByName("Unmasked") : nullptr;
     SetMaskTexture(mask);
 }
 
@@ -185,7 +187,11 @@ void DS_FX_Constructor::SetMixColour()
     SetEffectFloats(effect_.Get(), "mix_color", colour, 4);
 }
 
-void DS_FX_Constructor::SelectModeTechnique() { effect_->SetTechnique(WantsComposition() ? "MainFX" : "Main"); }
+void DS_FX_Constructor::SelectModeTechnique()
+{
+    if (!maskTexture_ && unmaskedTechnique_) effect_->SetTechnique(unmaskedTechnique_);
+    else effect_->SetTechnique(WantsComposition() ? "MainFX" : "Main");
+}
 
 // "Scale" as its first `scaleCount` of (aspect / s, 1 / s, s / aspect, s), "Mask" and
 // "Background": what the shared steps hand every effect.

@@ -128,7 +128,9 @@ protected:
     // "mix_color" = (1, 1, 1, alpha): alpha is the visibility while the time line's
     // coupling is 1 (effects fade with it), else 1.
     void SetMixColour();
-    // The technique "MainFX" while WantsComposition, else "Main".
+    // The technique "MainFX" while WantsComposition, else "Main"; without a mask the
+    // effect's "Unmasked", when it has one: the same pixels a null mask gives either,
+    // without the mask and scene reads, which cost a full-screen fetch each.
     void SelectModeTechnique();
     // A fresh grid of `across` x `down` cells on the manager's device.
     void CreateGrid(uint32_t across, uint32_t down);
@@ -149,5 +151,6 @@ private:
 
     ComHolder<IDirect3DTexture9> maskTexture_;
     ComHolder<ID3DXEffect> effect_;
+    D3DXHANDLE unmaskedTechnique_ = nullptr;  // of effect_ only, or null
     EffectGrid grid_;
 };
