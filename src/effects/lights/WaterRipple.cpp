@@ -140,7 +140,9 @@ void WaterRipple::AddDrop()
 void WaterRipple::Update(IDirect3DDevice9* device, const D3DVECTOR& eye)
 {
     Simulate();
-    if (!device || cells_.empty()) return;
+    // Only into buffers made in the ready step: a buffer made here while the device is
+    // being lost would make its reset fail.
+    if (!device || !mesh_.HasBuffers()) return;
     mesh_.WriteVertices<WaterVertex>(device, [&](WaterVertex* records, uint32_t count) {
         FillVertices(records, count, eye);
     });

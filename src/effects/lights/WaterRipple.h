@@ -84,8 +84,8 @@ public:
     // Sizes the grid for a width x height water: columns from the column factor (128 at
     // 1), rows from the columns, the aspect and the row factor, each even and clamped to
     // kMinSide..kMaxSide, then the columns cut so the cells fit kMaxIndexedVertices. All
-    // cells calm; both buffers released (made again by CreateBuffers or the next Update
-    // with a device). A side of 0 counts as 1 wherever it divides.
+    // cells calm; both buffers released (made again by CreateBuffers). A side of 0
+    // counts as 1 wherever it divides.
     void SetSize(float width, float height, float rowFactor, float columnFactor);
 
     // Makes the missing buffers and writes the indices; false when the device refuses
@@ -100,8 +100,8 @@ public:
     void AddDrop();
 
     // One drawn frame: four simulation passes, then the vertex buffer rewritten for the
-    // eye (skipped, simulation done, when `device` is null or the buffers cannot be made
-    // or locked).
+    // eye (skipped, simulation done, when `device` is null, the buffers are released or
+    // the lock fails).
     void Update(IDirect3DDevice9* device, const D3DVECTOR& eye);
 
     // The four simulation passes alone.

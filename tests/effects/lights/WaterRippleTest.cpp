@@ -1,10 +1,13 @@
 // The ripple simulation without a device: grid sizes and their bounds, the ring
 // spiral, the refraction table, drops against the pinned random sequence (41, 18467
 // after seed 1), calm and mirrored water, the refraction mapping and long runs of
-// growing waves, whose vertices must stay finite (the finite handler fails the test).
+// growing waves, whose vertices must stay finite (the finite handler fails the test);
+// then the strip on a real device, drawn only from a fill into live buffers.
 #include "effects/lights/WaterRipple.h"
 #include "params/SceneRandom.h"
+#include "support/DeviceFixture.h"
 
+#include <d3dx9.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,3 +231,67 @@ TEST(WaterRippleTest, NothingHappensBeforeASize)
 }
 
 }  // namespace
+
+// On the device: a 40 x 30 water seen straight from above fills the 256 x 256 target,
+// textured in one colour, unlit.
+class WaterRippleDeviceTest : public DeviceFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        texture_ = SolidTexture(D3DCOLOR_XRGB(200, 40, 20));
+        ASSERT_TRUE(texture_);
+        D3DXMATRIX world, view, projection;
+        D3DXMatrixIdentity(&world);
+        const D3DXVECTOR3 eye(0.0f, 50.0f, 0.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixOrthoLH(&projection, 40.0f, 30.0f, 1.0f, 100.0f);
+        IDirect3DDevice9* d = device_.Get();
+        d->SetTransform(D3DTS_WORLD, &world);
+        d->SetTransform(D3DTS_VIEW, &view);
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+        d->SetRenderState(D3DRS_LIGHTING, FALSE);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->SetTexture(0, texture_.Get());
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        ripple_.SetSize(40, 30, 1, 1);
+    }
+
+    // Clears to black, draws the water and answers whether the centre shows the texture.
+    bool DrawsWater()
+    {
+        IDirect3DDevice9* d = device_.Get();
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        d->BeginScene();
+        ripple_.Draw(d);
+        d->EndScene();
+        const PixelProbe probe = ProbeBackBuffer();
+        const bool centre = probe.Near(kWidth / 2, kHeight / 2, Rgba{200, 40, 20, 255}, 4);
+        EXPECT_EQ(centre, bool(probe.Near(10, 30, Rgba{200, 40, 20, 255}, 4)));
+        return centre;
+    }
+
+    ComHolder<IDirect3DTexture9> texture_;
+    WaterRipple ripple_;
+};
+
+TEST_F(WaterRippleDeviceTest, DrawsOnlyAfterAFillIntoLiveBuffers)
+{
+    IDirect3DDevice9* d = device_.Get();
+    EXPECT_FALSE(DrawsWater());  // no buffers yet
+    ASSERT_TRUE(ripple_.CreateBuffers(d));
+    EXPECT_FALSE(DrawsWater());  // buffers made, vertices undefined until a fill
+    ripple_.AddDrop();
+    ripple_.Update(d, kEyeAbove);
+    EXPECT_TRUE(DrawsWater());
+
+    ripple_.ReleaseBuffers();
+    ripple_.Update(d, kEyeAbove);  // simulates only: no buffer is made outside the ready step
+    EXPECT_FALSE(ripple_.HasBuffers());
+    EXPECT_FALSE(DrawsWater());
+
+    ASSERT_TRUE(ripple_.CreateBuffers(d));
+    ripple_.Update(d, kEyeAbove);
+    EXPECT_TRUE(DrawsWater());
+}
