@@ -173,9 +173,11 @@ void WaterRipple::SimulationPass()
                 cell.height = 0.0f;
                 cell.velocity = 0.0f;
             } else {
-                const float edges = HeightAt(r, c - 1) + HeightAt(r, c + 1) + HeightAt(r - 1, c) + HeightAt(r + 1, c);
-                const float diagonals = HeightAt(r - 1, c - 1) + HeightAt(r - 1, c + 1) + HeightAt(r + 1, c - 1) +
-                                        HeightAt(r + 1, c + 1);
+                // Interior cells: every neighbour lies inside the grid, no wrap needed.
+                const WaterCell* above = &cell - columns_;
+                const WaterCell* below = &cell + columns_;
+                const float edges = (&cell)[-1].height + (&cell)[1].height + above->height + below->height;
+                const float diagonals = above[-1].height + above[1].height + below[-1].height + below[1].height;
                 target = edges * kEdgeWeight + diagonals * kDiagonalWeight;
             }
             cell.velocity = (target - cell.height) * 0.25f + cell.velocity * damping;

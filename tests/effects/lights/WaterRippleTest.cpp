@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -220,6 +221,10 @@ TEST(WaterRippleTest, GrowingWavesStayFiniteOverLongRuns)
 TEST(WaterRippleTest, NothingHappensBeforeASize)
 {
     WaterRipple ripple;
+    EXPECT_EQ(std::bit_cast<uint32_t>(ripple.tuning.damping), 0x3F7D70A4u);
+    EXPECT_EQ(ripple.tuning.dropStrength, 0.5f);
+    EXPECT_EQ(ripple.tuning.heightGain, 1.0f);
+    EXPECT_EQ(ripple.tuning.refractionDepth, 0.2f);
     ripple.AddDrop();
     ripple.Update(nullptr, kEyeAbove);
     EXPECT_EQ(ripple.CellCount(), 0u);
