@@ -93,6 +93,8 @@ public:
     bool CreateBuffers(IDirect3DDevice9* device);
     void ReleaseBuffers();
     bool HasBuffers() const { return mesh_.HasBuffers(); }
+    // The buffers hold the indices and a vertex fill since they were made: Draw draws.
+    bool CanDraw() const { return mesh_.IsWritten(); }
 
     // One drop at a random interior cell: two SceneRandom::Next draws, the column first,
     // then the row. Lowers the velocities of the cell (strength / 4), its edge neighbours
@@ -116,6 +118,9 @@ public:
     // states by the caller). Nothing without buffers holding a vertex fill.
     void Draw(IDirect3DDevice9* device) const;
 
+    // The water's extent along x and z, as last sized.
+    float Width() const { return width_; }
+    float Height() const { return height_; }
     uint32_t Columns() const { return columns_; }
     uint32_t Rows() const { return rows_; }
     uint32_t CellCount() const { return static_cast<uint32_t>(cells_.size()); }
