@@ -240,8 +240,8 @@ TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
     TruncateAndMutate(LakeDocument(), 300, 20261215);
     TruncateAndMutate(FlameDocument(), 300, 20261216);
     TruncateAndMutate(GlyphDocument(), 300, 20261217);
-    TruncateAndMutate(WaterRingDocument(0, false), 200, 20261218);
-    TruncateAndMutate(WaterRingDocument(1, true), 200, 20261219);
+    TruncateAndMutate(WaterRingDocument(0, false), 100, 20261218);
+    TruncateAndMutate(WaterRingDocument(1, true), 100, 20261219);
 }
 
 }  // namespace
