@@ -74,7 +74,7 @@ IDirect3DVertexBuffer9* DynamicMesh::BufferForFrame(IDirect3DDevice9* device)
 void DynamicMesh::Draw(IDirect3DDevice9* device, D3DPRIMITIVETYPE type) const
 {
     const UINT primitives = PrimitivesFromIndices(type, IndexCount());
-    if (!device || !HasBuffers() || !indicesWritten_ || !verticesWritten_ || primitives == 0) return;
+    if (!device || !IsWritten() || primitives == 0) return;
     device->SetVertexShader(nullptr);
     device->SetFVF(fvf_);
     device->SetStreamSource(0, vertexBuffer_.Get(), 0, stride_);

@@ -70,6 +70,8 @@ public:
     uint32_t VertexCount() const { return vertexCount_; }
     uint32_t IndexCount() const { return static_cast<uint32_t>(indices_.size()); }
     bool HasBuffers() const { return vertexBuffer_ && indexBuffer_; }
+    // Both buffers exist and hold what was written since they were made: Draw would draw.
+    bool IsWritten() const { return HasBuffers() && indicesWritten_ && verticesWritten_; }
     IDirect3DVertexBuffer9* VertexBuffer() const { return vertexBuffer_.Get(); }
     IDirect3DIndexBuffer9* IndexBuffer() const { return indexBuffer_.Get(); }
 

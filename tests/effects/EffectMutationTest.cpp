@@ -17,6 +17,7 @@
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
+#include "effects/lights/WaterRingLight.h"
 #include "support/BumpTextures.h"
 
 namespace {
@@ -116,12 +117,14 @@ protected:
         return images;
     }
 
-    // The picture lights that bring resources of their own, each under a composing
-    // light effect: the underwater light with its effect, the lake with a bump map, the
-    // falling glyphs with their strip, the flame light with its fire, shimmer and their images.
-    std::vector<uint8_t> LightDocument(LightFactory light, std::vector<EmbeddedImage> images = {})
+    // The picture lights that bring resources of their own, and the water rings, each
+    // under a composing light effect: the underwater light with its effect, the lake with
+    // a bump map, the falling glyphs with their strip, the flame light with its fire,
+    // shimmer and their images; the picture 64 x 64 unless given.
+    std::vector<uint8_t> LightDocument(LightFactory light, std::vector<EmbeddedImage> images = {}, UINT width = 64,
+                                       UINT height = 64)
     {
-        EffectSlideRecipe recipe{64, 64};
+        EffectSlideRecipe recipe{width, height};
         recipe.makeLight = std::move(light);
         recipe.images = std::move(images);
         return WriteEffectSlide(recipe, List(MakeEffect<DS_LightFX>([](auto& e) { e.mode.value = 1; })));
@@ -157,6 +160,19 @@ protected:
             light->horizon.SetValue(0, nullptr);
             return std::unique_ptr<DS_2D_Light>(std::move(light));
         });
+    }
+
+    // Water rings over a 3:1 strip or a missing picture, steep and quickly dropping.
+    std::vector<uint8_t> WaterRingDocument(int mode, bool missingPicture)
+    {
+        return LightDocument([mode, missingPicture](const DS_ImageFileLink& picture) {
+            auto light = std::make_unique<DS_WaterRingLight>();
+            light->imageLink = missingPicture ? ImageLink(FileLinkKey{L"C:\\slides\\missing.png", 3}) : picture;
+            light->mode.value = mode;
+            light->heightGain.value = 40;
+            light->dropRate.SetValue(600, nullptr);
+            return std::unique_ptr<DS_2D_Light>(std::move(light));
+        }, {}, 96, 32);
     }
 
     // The falling-glyph light in luminance mode with its glyph strip.
@@ -210,6 +226,12 @@ TEST_F(EffectMutationTest, TheLightsDocumentsPlayTheirResources)
     auto* glyphs = dynamic_cast<DS_MatrixCodeLight*>(&Light());
     ASSERT_NE(glyphs, nullptr);
     EXPECT_NE(glyphs->GlyphTexture(), nullptr) << "the glyph strip";
+    for (const int mode : {0, 1}) {
+        ASSERT_TRUE(LoadAndPlay(WaterRingDocument(mode, mode == 1)));
+        auto* water = dynamic_cast<DS_WaterRingLight*>(&Light());
+        ASSERT_NE(water, nullptr);
+        EXPECT_TRUE(water->Ripple().CanDraw()) << "the strip drawn";
+    }
 }
 
 TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
@@ -218,6 +240,8 @@ TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
     TruncateAndMutate(LakeDocument(), 300, 20261215);
     TruncateAndMutate(FlameDocument(), 300, 20261216);
     TruncateAndMutate(GlyphDocument(), 300, 20261217);
+    TruncateAndMutate(WaterRingDocument(0, false), 100, 20261218);
+    TruncateAndMutate(WaterRingDocument(1, true), 100, 20261219);
 }
 
 }  // namespace

@@ -77,16 +77,21 @@ std::vector<uint8_t> EffectSceneFixture::WriteEffectSlide(const EffectSlideRecip
         for (const EmbeddedEffect& effect : recipe.extraEffects) embed(effect.link, effect.bytes);
         for (const EmbeddedImage& image : recipe.images) EmbedImage(writer, image);
 
-        auto slide = std::make_unique<DS_SlideContainer>();
-        slide->fadeIn.value = 0;
-        slide->fadeOut.value = 0;
-        slide->display.value = 1e6f;
         ResourceRecord pictureRecord;
         pictureRecord.SetName(L"C:\\slides\\effect-picture.png");
         pictureRecord.SetData(picture.data(), static_cast<uint32_t>(picture.size()));
-        slide->SetLight(recipe.makeLight(writer.LinkFromRecord(pictureRecord)));
+        const auto slideUnder = [&](const LightFactory& light) {
+            auto slide = std::make_unique<DS_SlideContainer>();
+            slide->fadeIn.value = 0;
+            slide->fadeOut.value = 0;
+            slide->display.value = 1e6f;
+            slide->SetLight(light(writer.LinkFromRecord(pictureRecord)));
+            return slide;
+        };
+        auto slide = slideUnder(recipe.makeLight);
         for (auto& object : objects) slide->AddDocumentObject(std::move(object));
         show.AddSlide(std::move(slide));
+        for (const LightFactory& light : recipe.laterLights) show.AddSlide(slideUnder(light));
     });
 }
 

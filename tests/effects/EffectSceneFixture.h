@@ -79,11 +79,13 @@ struct EffectSlideRecipe {
     std::vector<EmbeddedEffect> extraEffects;
     std::vector<EmbeddedImage> images;
     LightFactory makeLight = PictureLight<DS_2D_Light>();  // the slide's light
+    std::vector<LightFactory> laterLights;  // further slides of the picture, without objects
 };
 
 class EffectSceneFixture : public SceneMutationFixture {
 protected:
-    // A document of one slide (no fades, a long display) holding `objects`.
+    // A document of one slide (no fades, a long display) holding `objects`, then a slide
+    // of the same picture under each of the recipe's later lights.
     std::vector<uint8_t> WriteEffectSlide(const EffectSlideRecipe& recipe, ObjectList objects);
     // Writes, loads (Stretch placement, so the picture covers the 256 x 256 back buffer
     // texel for texel) and plays frames at 60 per second up to `seconds`.

@@ -3,16 +3,21 @@
 // under a plain DS_2D_Light, under the underwater light (a composition and one
 // full-screen pass) and under the lake light (the band, bump-mapped, and two tint
 // quads); and under the flame light with its flags switched column by column, and with
-// a fire object in either mode against the same slide without it. By hand:
+// a fire object in either mode against the same slide without it; the water-ring light
+// in mode 0 under a light effect against its twin on a plain light, with the share of
+// the ripple's frame step (its simulation and vertex fill) at the slide's grid and near
+// the cell cap. By hand:
 //   scripts/wine-run build/bin/effects_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*LightBenchmark*'
 // (one command line).
 #include "EffectSceneFixture.h"
 
 #include "effects/fullscreen/FireEffect.h"
+#include "effects/fullscreen/LightEffects.h"
 #include "effects/lights/FlameLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
+#include "effects/lights/WaterRingLight.h"
 #include "slides/SlideBench.h"
 #include "support/BumpTextures.h"
 
@@ -21,6 +26,7 @@ namespace {
 constexpr int kBlocks = 6, kFramesPerBlock = 200;
 constexpr double kUnderwaterGoal = 2.2, kLakeGoal = 1.8;  // a composition and one pass; a band and two quads
 constexpr double kFlameGoal = 3.0;                        // a band, a composition and the shimmer
+constexpr double kWaterRingGoal = 2.0;                    // the strip instead of the picture quad
 
 using LightBenchmark = EffectSceneFixture;
 
@@ -151,6 +157,47 @@ TEST_F(LightBenchmark, DISABLED_FlameLightAndFireAgainstAPlainLight)
     PrintBenchRow("flame light, fire and shimmer", BenchKind::Frame, t[3], "plain slide", t[0].medianMs, kFlameGoal);
     PrintBenchRow("fire object mode 0", BenchKind::Frame, t[5], "slide without it", t[4].medianMs);
     PrintBenchRow("fire object mode 1", BenchKind::Frame, t[6], "slide without it", t[4].medianMs);
+    g_docResManager = nullptr;
+    while (!scenes.empty()) scenes.pop_back();
+}
+
+// The demo's rain on the lake: a light effect over the picture, the picture on water
+// (mode 0) against the same slide on a plain light. Then the ripple's frame step alone:
+// a 128 x 96 grid (the slide's) and 84 x 768 (near the cell cap), into live buffers.
+TEST_F(LightBenchmark, DISABLED_WaterRingAgainstAPlainLight)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    std::vector<LoadedScene> scenes;
+    for (const LightFactory& light : {PictureLight<DS_2D_Light>(), PictureLight<DS_WaterRingLight>()}) {
+        EffectSlideRecipe recipe{kBenchWidth, kBenchHeight, BenchTexel};
+        recipe.makeLight = light;
+        ASSERT_EQ(Load(WriteEffectSlide(recipe, List(MakeEffect<DS_LightFX>())), kPlacementFill), S_OK);
+        scenes.push_back(std::move(scene_));
+        scene_ = LoadedScene{};
+    }
+    auto& water = dynamic_cast<DS_WaterRingLight&>(*scenes[1].show->Slides()[0]->GetLight());
+    std::vector<BenchFrame> columns;
+    for (LoadedScene& scene : scenes) columns.push_back(PlayerFrame(device_.Get(), *scene.show));
+    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), columns, kBlocks, kFramesPerBlock,
+                                                  [&](size_t c) { g_docResManager = scenes[c].manager.get(); });
+    EXPECT_TRUE(water.Ripple().CanDraw()) << "the water was drawn";
+    EXPECT_EQ(water.Ripple().CellCount(), 128u * 96u);
+    PrintBenchRow("water rings mode 0 + light", BenchKind::Frame, t[1], "plain slide + light", t[0].medianMs,
+                  kWaterRingGoal);
+
+    const struct {
+        const char* name;
+        float width, rowFactor, columnFactor;
+    } grids[] = {{"ripple step 128 x 96", 40.0f, 1.0f, 1.0f}, {"ripple step 84 x 768", 30.0f, 2.0f, 3.0f}};
+    for (const auto& grid : grids) {
+        WaterRipple ripple;
+        ripple.SetSize(grid.width, 30.0f, grid.rowFactor, grid.columnFactor);
+        ASSERT_TRUE(ripple.CreateBuffers(device_.Get()));
+        ripple.AddDrop();
+        const CaseTimes step = MeasureSteps([&](double) { ripple.Update(device_.Get(), water.Eye()); }, kBlocks,
+                                            kFramesPerBlock, 0.0);
+        PrintBenchRow(grid.name, BenchKind::Step, step, "water rings mode 0 + light", t[1].medianMs);
+    }
     g_docResManager = nullptr;
     while (!scenes.empty()) scenes.pop_back();
 }

@@ -18,6 +18,7 @@
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
+#include "effects/lights/WaterRingLight.h"
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
 #include "objects/text/TextObjects.h"
@@ -228,8 +229,40 @@ const DemoObjectSlide kDemoObjectSlides[] = {
     {"butterflies", {IsA<DS_ButterflyConstructor>}},
     {"clock", {IsA<DS_3D_in_2D_array_Constructor>, IsA<DS_ClockConstructor>}},
 };
-constexpr size_t kDemoSlides =
-    kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + std::size(kDemoObjectSlides);
+// The demo's water-ring slides, after its 3D object slides: the light's mode and its
+// one object (above the water in mode 0, under it in mode 1), whose effect the document
+// embeds under resource `resource` of "common_res.dll".
+struct DemoWaterSlide {
+    const char* what;
+    int mode;
+    bool (*isClass)(const DS_ABObj_Constructor&);
+    int64_t resource;
+};
+const DemoWaterSlide kDemoWaterSlides[] = {
+    {"water rings", 0, IsA<DS_LightFX>, 76},
+    {"rain on the sea", 1, IsA<DS_WavesFX>, 77},
+};
+constexpr size_t kDemoSlides = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) +
+                               std::size(kDemoObjectSlides) + std::size(kDemoWaterSlides);
+
+void ExpectWaterSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
+{
+    for (size_t i = 0; i < std::size(kDemoWaterSlides); ++i) {
+        const DemoWaterSlide& expected = kDemoWaterSlides[i];
+        SCOPED_TRACE(expected.what);
+        const DS_SlideContainer& slide = *show.Slides()[kDemoSlides - std::size(kDemoWaterSlides) + i];
+        const auto* light = dynamic_cast<const DS_WaterRingLight*>(slide.GetLight().Get());
+        ASSERT_TRUE(light && IsExactly<DS_WaterRingLight>(*light));
+        EXPECT_EQ(light->mode.value, expected.mode);
+        ASSERT_EQ(slide.Objects().size(), 1u);
+        const DS_ABObj_Constructor& object = slide.Objects()[0]->Constructor();
+        ASSERT_TRUE(expected.isClass(object));
+        const DS_HLSLEffectFile& link = EffectLink(object);
+        EXPECT_EQ(link.GetPath(), L"common_res.dll");
+        EXPECT_EQ(link.Stamp(), expected.resource);
+        EXPECT_TRUE(manager.GetEffect(link)) << "the document embeds the effect";
+    }
+}
 
 void ExpectObjectSlides(const DS_SlideShow_Light& show)
 {
@@ -252,6 +285,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
     ASSERT_EQ(show.Slides().size(), kDemoSlides);
     ExpectSpriteSlides(show);
     ExpectObjectSlides(show);
+    ExpectWaterSlides(show, manager);
     for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);
@@ -286,9 +320,10 @@ TEST(SceneApp, SplashThenLoadThenTheFirstSlide)
     SceneApp app;
     ASSERT_TRUE(app.Start());
     app.probeFrames = {{1, true}, {3, true}};
-    // The demo's make-up, while it is loaded: three picture slides, the effect, light and
-    // sprite slides, background music, birdsong in the second list of the forest slide and
-    // the surf, an MP3 clip the document carries, in that of the sea slide.
+    // The demo's make-up, while it is loaded: three picture slides, the effect, light,
+    // sprite, 3D and water-ring slides, background music, birdsong in the second list of
+    // the forest slide and the surf, an MP3 clip the document carries, in that of the sea
+    // slide.
     size_t slides = 0, music = 0, firstSecondList = 9, forestSecondList = 0, surfBytes = 0;
     app.onFrame = [&](int frame) {
         if (frame != 3) return;

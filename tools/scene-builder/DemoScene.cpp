@@ -18,6 +18,7 @@
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
+#include "effects/lights/WaterRingLight.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "objects/sprites/PlacedSprites.h"
 #include "objects/sprites/FishSprites.h"
@@ -297,9 +298,9 @@ bool AddReflectionSlide(const DemoContent& content, DS_DocResManager& manager, D
                           std::move(copy));
 }
 
-// The night sea ripples: horizontal crests run down the water and sway the moon path.
-// Composed off-screen (mode 1): the waves read everything drawn below them.
-bool AddWavesSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+// Horizontal crests that run down the night sea's water and sway the moon path,
+// composed off-screen (mode 1): the waves read everything drawn below them.
+std::unique_ptr<DS_WavesFX> SeaCrests()
 {
     auto waves = std::make_unique<DS_WavesFX>();
     waves->mode.value = 1;
@@ -308,8 +309,16 @@ bool AddWavesSlide(const DemoContent& content, DS_DocResManager& manager, DS_Sli
     waves->waveLength.SetValue(24, nullptr);  // crests about 0.08 picture heights apart
     waves->angle.value = 90;
     waves->UpdateVectors();
-    const MaskShape sea = [](float, float v) { return Ramp(0.5f, 0.62f, v); };
-    return AddEffectSlide(content, manager, show, {L"night-sea.png", L"waves", L"Sea ripples", sea}, std::move(waves));
+    return waves;
+}
+
+// The night sea's water, below its horizon.
+float SeaMask(float, float v) { return Ramp(0.5f, 0.62f, v); }
+
+// The night sea ripples.
+bool AddWavesSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    return AddEffectSlide(content, manager, show, {L"night-sea.png", L"waves", L"Sea ripples", SeaMask}, SeaCrests());
 }
 
 // Sunlight breaking into the clearing: a soft pool of light that swells and fades.
@@ -1252,6 +1261,45 @@ bool AddClockSlide(const DemoContent& content, DS_DocResManager& manager, DS_Sli
     return AddObjectSlide(content, manager, show, L"brick-wall.png", std::move(objects));
 }
 
+// [water-ring slides] ------------------------------------------------------------
+// Rain on the lake below the dusk ridge: the picture lies on the water and takes the
+// rings; a soft pool of evening light over the sky pulses above the water (mode 0).
+bool AddWaterRingSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_WaterRingLight>();
+    if (!LinkPicture(content, manager, L"dusk.jpg", light->imageLink)) return false;
+    light->dropRate.SetValue(90, nullptr);  // a drop every 2/3 s
+    auto glow = std::make_unique<DS_LightFX>();
+    glow->name = L"Evening light";
+    glow->speed.SetValue(12, nullptr);
+    glow->strength.SetValue(70, nullptr);
+    if (!EmbedEffect(content, manager, L"light", *glow)) return false;
+    const MaskShape sky = [](float u, float v) { return Glow(u, v, 4.0f / 3.0f, 0.5f, 0.25f, 0.6f); };
+    glow->SetMaskTexture(MakeMask(manager.Device(), sky).Get());
+    auto slide = StillSlide(std::move(light));
+    slide->AddDocumentObject(std::move(glow));
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// Rain on the night sea: the sea's own crests (a composing waves effect) and the picture
+// lie under the water together, and the rings bend both (mode 1).
+bool AddWaterRingSeaSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_WaterRingLight>();
+    if (!LinkPicture(content, manager, L"night-sea.png", light->imageLink)) return false;
+    light->mode.value = 1;
+    light->refractionDepth.value = 30;
+    std::unique_ptr<DS_WavesFX> waves = SeaCrests();
+    waves->name = L"Sea crests";
+    if (!EmbedEffect(content, manager, L"waves", *waves)) return false;
+    waves->SetMaskTexture(MakeMask(manager.Device(), SeaMask).Get());
+    auto slide = StillSlide(std::move(light));
+    slide->AddDocumentObject(std::move(waves));
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -1291,6 +1339,9 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
         return false;
     // The 3D objects.
     if (!AddButterflySlide(content, manager, show) || !AddClockSlide(content, manager, show)) return false;
+    // The water rings: the picture under the water with an object above it, then the
+    // whole composed slide under it.
+    if (!AddWaterRingSlide(content, manager, show) || !AddWaterRingSeaSlide(content, manager, show)) return false;
     AddMusic(show);
     return true;
 }
