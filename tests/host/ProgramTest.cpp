@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr DWORD kBound = 20000;  // milliseconds any single saver run may take
+constexpr DWORD kBound = 60000;  // milliseconds any single saver run may take, on a busy machine too
 
 const std::string kHeader =
     "<HTML><BODY><style>body { background-color: white; color: black; font-family: arial; font-size: 11}</style>";

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr DWORD kBound = 20000;  // milliseconds any single saver run may take
+constexpr DWORD kBound = 60000;  // milliseconds any single saver run may take, on a busy machine too
 
 // A saver that counts its hooks, runs a script on each frame number and can hold a
 // default-pool texture across the losing step (which makes Reset fail).

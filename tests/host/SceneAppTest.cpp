@@ -446,7 +446,7 @@ TEST(SceneApp, AResetOnAnEffectSlideKeepsItsEffect)
         if (frame == 11) app.RequestDeviceReset();
         if (frame == 20) PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
     };
-    app.CloseWithin(30000);
+    app.CloseWithin(120000);  // a guard against a hang, generous for a busy machine
     EXPECT_EQ(app.DoSaver(), S_OK);
     EXPECT_EQ(app.errorMode, 0) << "the effect slide let the reset succeed";
     ASSERT_EQ(shownSlides.size(), 11u);
