@@ -68,3 +68,41 @@ double GlassBallScrollFraction(double clock, int motionMode)
 {
     return motionMode == 1 ? Frac(-clock * 0.5) : Frac(clock * 0.5);
 }
+
+GlassBallLayout LayoutGlassBall(const GlassBallRect& placed, uint32_t backgroundWidth, uint32_t backgroundHeight,
+                                const GlassBallViewFit& view)
+{
+    const double L = placed.left, T = placed.top, R = placed.right, B = placed.bottom;
+    const double bw = SafeSide(backgroundWidth), bh = SafeSide(backgroundHeight);
+    GlassBallLayout out;
+    out.sx = view.m11;
+    out.sy = view.m22;
+    // The fill scale divides as a side: a scale of 0 counts as 1.
+    out.ox = (view.m41 / SafeSide(view.m11)) * out.sx * (R - L) / bw;
+    out.oy = (view.m42 / SafeSide(view.m22)) * out.sy * (B - T) / bh;
+    out.background = {L + out.ox, T + out.oy, L + (R - L) * out.sx + out.ox, T + (B - T) * out.sy + out.oy};
+
+    const double wd = (R - L) * out.sx, hd = (B - T) * out.sy;
+    out.kx = wd / (wd + 2.0 * (std::trunc(L * out.sx) + 1.0));
+    out.ky = hd / (hd + 2.0 * (std::trunc(T * out.sy) + 1.0));
+
+    const double left = L + view.fillTranslationX * view.inverseFillX * wd / bw;
+    const double top = T + view.fillTranslationY * view.inverseFillY * hd / bh;
+    const double right = left + (R - L) * view.inverseFillX;
+    const double bottom = top + (B - T) * view.inverseFillY;
+    const double wi = std::trunc(right - left), hi = std::trunc(bottom - top);
+    const double barWidth = std::trunc(left) + 1.0, barHeight = std::trunc(top) + 1.0;
+    out.bars[0] = {0, 0, barWidth, hi};
+    out.bars[1] = {right, 0, right + barWidth, hi};
+    out.bars[2] = {0, 0, wi, barHeight};
+    out.bars[3] = {0, bottom, wi, bottom + barHeight};
+    return out;
+}
+
+uint32_t GlassBallWholeAspect(uint32_t width, uint32_t height)
+{
+    const uint32_t q = width / (height > 0 ? height : 1u);
+    return q > 0 ? q : 1u;
+}
+
+double GlassBallAspect(uint32_t width, uint32_t height) { return 1.0 / SafeAspect(width, height); }

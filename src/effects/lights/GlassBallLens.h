@@ -67,3 +67,41 @@ double GlassBallSway(double clock);
 // The scroll fraction f (0 <= f < 1) at `clock`: frac(-clock / 2) when the picture
 // scrolls one way (motion mode 1), frac(clock / 2) the other way (any other mode).
 double GlassBallScrollFraction(double clock, int motionMode);
+
+// [layout] ------------------------------------------------------------------
+// An axis-aligned rectangle in pixels.
+struct GlassBallRect {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What the view's camera says about the background it has just laid out: its fill
+// matrix (the first identity times the fill matrix: _11, _22, _41, _42), its inverse
+// fill scale and its fill translation. An unzoomed Fit view is the default.
+struct GlassBallViewFit {
+    double m11 = 1, m22 = 1, m41 = 0, m42 = 0;
+    double inverseFillX = 1, inverseFillY = 1;
+    double fillTranslationX = 0, fillTranslationY = 0;
+};
+
+// Where the background lies and how the ball follows it.
+struct GlassBallLayout {
+    double sx = 1, sy = 1;  // the background's fill scale
+    double ox = 0, oy = 0;  // its fill offset, in pixels
+    double kx = 1, ky = 1;  // the placed background's share of itself and a pixel-wide margin
+    GlassBallRect background;  // the background quad
+    GlassBallRect bars[4];     // left, right, top, bottom: black in Fit
+};
+
+// The layout for a background of `backgroundWidth` x `backgroundHeight` placed at
+// `placed` (its Fit rectangle) under `view`. A zero background side counts as 1 in
+// every division by it; kx and ky are 0 only for a background of no area.
+GlassBallLayout LayoutGlassBall(const GlassBallRect& placed, uint32_t backgroundWidth, uint32_t backgroundHeight,
+                                const GlassBallViewFit& view);
+
+// [texture matrix] ------------------------------------------------------------
+// q: how many picture heights the picture's width holds, in whole numbers, at least 1
+// (a missing or portrait picture divides by 1).
+uint32_t GlassBallWholeAspect(uint32_t width, uint32_t height);
+
+// Width over height, 1 for a zero side.
+double GlassBallAspect(uint32_t width, uint32_t height);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,6 +102,76 @@ TEST(GlassBallMotion, OneClockForTheProcessRunsOnUntilReset)
     ResetProcessWideState();
     EXPECT_DOUBLE_EQ(SharedGlassBallClock().Value(), 0);
     EXPECT_DOUBLE_EQ(SharedGlassBallClock().Advance(50, 1.0), 0) << "a reset clock starts afresh";
+}
+
+// Rectangles as left, top, right, bottom, within a hundredth of a pixel.
+::testing::AssertionResult SameRect(const GlassBallRect& a, const GlassBallRect& b)
+{
+    const double worst = std::max({std::fabs(a.left - b.left), std::fabs(a.top - b.top), std::fabs(a.right - b.right),
+                                   std::fabs(a.bottom - b.bottom)});
+    if (worst <= 0.01) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.left << ", " << a.top << ", " << a.right << ", " << a.bottom
+                                         << ") is not (" << b.left << ", " << b.top << ", " << b.right << ", "
+                                         << b.bottom << ")";
+}
+
+TEST(GlassBallLayout, AFitBackgroundGetsItsBarsAndTheBallItsMargins)
+{
+    // 1024 x 768 in an unzoomed Fit view: the placed rectangle is the Fit rectangle.
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        GlassBallRect placed;
+        double kx, ky;
+        GlassBallRect left, right, top, bottom;
+    } cases[] = {
+        {"4:3 fills the screen", 800, 600, {0, 0, 1024, 768}, 1024.0 / 1026, 768.0 / 770,
+         {0, 0, 1, 768}, {1024, 0, 1025, 768}, {0, 0, 1024, 1}, {0, 768, 1024, 769}},
+        {"16:9 is letterboxed", 1600, 900, {0, 96, 1024, 672}, 1024.0 / 1026, 576.0 / (576 + 2 * 97),
+         {0, 0, 1, 576}, {1024, 0, 1025, 576}, {0, 0, 1024, 97}, {0, 672, 1024, 769}},
+        {"a square is pillarboxed", 512, 512, {128, 0, 896, 768}, 768.0 / (768 + 2 * 129), 768.0 / 770,
+         {0, 0, 129, 768}, {896, 0, 1025, 768}, {0, 0, 768, 1}, {0, 768, 768, 769}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GlassBallLayout l = LayoutGlassBall(c.placed, c.width, c.height, GlassBallViewFit{});
+        EXPECT_DOUBLE_EQ(l.sx, 1);
+        EXPECT_DOUBLE_EQ(l.ox, 0);
+        EXPECT_DOUBLE_EQ(l.oy, 0);
+        EXPECT_NEAR(l.kx, c.kx, 1e-12);
+        EXPECT_NEAR(l.ky, c.ky, 1e-12);
+        EXPECT_TRUE(SameRect(l.background, c.placed));
+        EXPECT_TRUE(SameRect(l.bars[0], c.left));
+        EXPECT_TRUE(SameRect(l.bars[1], c.right));
+        EXPECT_TRUE(SameRect(l.bars[2], c.top));
+        EXPECT_TRUE(SameRect(l.bars[3], c.bottom));
+    }
+
+    // A Fill view of the 16:9 background: scale 4/3 about the centre.
+    GlassBallViewFit fill;
+    fill.m11 = fill.m22 = 4.0 / 3;
+    fill.m41 = -0.125 * 1600 * 4.0 / 3;  // the fill translation (1 - s) / 2 x width / s, times s
+    fill.inverseFillX = fill.inverseFillY = 0.75;
+    fill.fillTranslationX = -0.125 * 1600;
+    const GlassBallLayout l = LayoutGlassBall({0, 96, 1024, 672}, 1600, 900, fill);
+    EXPECT_NEAR(l.ox, -0.125 * 1024 * 4.0 / 3, 1e-9) << "the offset in pixels of the placed width";
+    EXPECT_TRUE(SameRect(l.background, {l.ox, 96, l.ox + 1024 * 4.0 / 3, 96 + 576 * 4.0 / 3}));
+
+    const GlassBallLayout none = LayoutGlassBall({0, 0, 0, 0}, 0, 0, GlassBallViewFit{});
+    EXPECT_DOUBLE_EQ(none.kx, 0) << "no area: a factor of 0, which later divisions count as 1";
+    for (double v : {none.ox, none.oy, none.ky, none.bars[1].right}) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(GlassBallLayout, WholeAspectsNeverDivideByZero)
+{
+    const struct {
+        uint32_t w, h, q;
+        double aspect;
+    } cases[] = {{1024, 768, 1, 4.0 / 3}, {1600, 400, 4, 4}, {300, 600, 1, 0.5}, {640, 0, 640, 1}, {0, 0, 1, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GlassBallWholeAspect(c.w, c.h), c.q) << c.w << " x " << c.h;
+        EXPECT_DOUBLE_EQ(GlassBallAspect(c.w, c.h), c.aspect) << c.w << " x " << c.h;
+    }
 }
 
 }  // namespace
