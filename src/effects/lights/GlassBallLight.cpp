@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -112,6 +113,19 @@ GlassBallViewFit ReadViewFit()
 }
 
 double Frac(double v) { return v - std::floor(v); }
+
+bool SameRect(const GlassBallRect& a, const GlassBallRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Whether the background quad and the bars of two layouts lie alike.
+bool SameQuads(const GlassBallLayout& a, const GlassBallLayout& b)
+{
+    for (size_t i = 0; i < std::size(a.bars); ++i)
+        if (!SameRect(a.bars[i], b.bars[i])) return false;
+    return SameRect(a.background, b.background);
+}
 
 }  // namespace
 
@@ -217,6 +231,8 @@ void DS_GlassBallLight::CreateDeviceResources()
 
 void DS_GlassBallLight::CreateQuads()
 {
+    quadsPlaced_ = false;
+    scrollFraction_ = -1;
     if (!g_device) return;
     ScreenQuad whole;
     InitScreenQuad(whole);
@@ -347,9 +363,16 @@ void DS_GlassBallLight::SetViewportSize(int32_t width, int32_t height)
     if (!toTarget_ && g_device) ScaleQuadToBackBuffer(g_device, placed, width, height);
     // Corner 1 is the top left, corner 2 the bottom right.
     const GlassBallRect rect{placed.v[1].x, placed.v[1].y, placed.v[2].x, placed.v[2].y};
-    layout_ = LayoutGlassBall(rect, bw, bh, ReadViewFit());
-    WriteBackgroundQuad();
-    WriteBars();
+    const GlassBallLayout layout = LayoutGlassBall(rect, bw, bh, ReadViewFit());
+    // The layout runs every frame and mostly finds what it found before: a managed
+    // buffer locked while a draw still reads it stalls the frame.
+    if (!quadsPlaced_ || !SameQuads(layout, layout_)) {
+        layout_ = layout;
+        WriteBackgroundQuad();
+        WriteBars();
+        quadsPlaced_ = true;
+    }
+    layout_ = layout;
     UpdateLensParams();
     // The view goes back to the picture with the user's placement; the ball needs
     // nothing more of it.
@@ -407,6 +430,9 @@ void DS_GlassBallLight::AdvanceMotion(double slideTime)
 void DS_GlassBallLight::MoveScrollQuads(double f)
 {
     const auto [w, h] = PassSize();
+    if (f == scrollFraction_ && w == scrollSize_.first && h == scrollSize_.second) return;
+    scrollFraction_ = f;
+    scrollSize_ = {w, h};
     SetQuadRCTRect(scrollQuads_[0], QuadOf({f * w, 0, w + f * w, h}));
     SetQuadRCTRect(scrollQuads_[1], QuadOf({-(1 - f) * w, 0, w - (1 - f) * w, h}));
 }
@@ -475,7 +501,7 @@ void DS_GlassBallLight::DrawBall(IDirect3DTexture9* composed)
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
     d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    UseCameraSpaceStage1(composed);
+    UseCameraSpaceStage1(composed, D3DTADDRESS_WRAP);
     // Without a sphere map the stage offsets nothing: the picture shows unbent.
     DrawBallQuad(ballBuffer_.Get(), sphereMap_.Get());
     RestStage1();
@@ -505,7 +531,8 @@ void DS_GlassBallLight::DrawMask()
     m._42 = static_cast<float>((m._42 - l.oy / h / SafeSide(l.ky)) / sy);
     if (!SetTransform(D3DTS_TEXTURE1, m)) return;
     ApplyFixedFunctionLook(g_device, kBlendedTextureLook);
-    UseCameraSpaceStage1(backgroundTexture_.Get());
+    // Clamped: a wrapped background would bring its bottom row in at the screen's top.
+    UseCameraSpaceStage1(backgroundTexture_.Get(), D3DTADDRESS_CLAMP);
     DrawBallQuad(ballBuffer_.Get(), mask_.Get());
     RestStage1();
 }
@@ -523,11 +550,11 @@ void DS_GlassBallLight::DrawBars()
     for (const SimpleMesh& bar : bars_) DrawColourQuad(&bar);
 }
 
-void DS_GlassBallLight::UseCameraSpaceStage1(IDirect3DTexture9* texture)
+void DS_GlassBallLight::UseCameraSpaceStage1(IDirect3DTexture9* texture, D3DTEXTUREADDRESS address)
 {
     IDirect3DDevice9* d = g_device;
-    d->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    d->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    d->SetSamplerState(1, D3DSAMP_ADDRESSU, address);
+    d->SetSamplerState(1, D3DSAMP_ADDRESSV, address);
     d->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     d->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     d->SetSamplerState(1, D3DSAMP_MIPFILTER, D3DTEXF_NONE);

@@ -96,6 +96,10 @@ public:
     IDirect3DTexture9* SphereMap() const { return sphereMap_.Get(); }
     IDirect3DTexture9* Mask() const { return mask_.Get(); }
     IDirect3DTexture9* BackgroundTexture() const { return backgroundTexture_.Get(); }
+    // The loaded background image (no texture, size 0 without one).
+    const ImageTexture& LoadedBackground() const { return background_; }
+    // Overlay 1, overlay 2 and the stand (index 0, 1, 2); null when missing.
+    IDirect3DTexture9* OverlayTexture(size_t index) const { return index < 3 ? overlays_[index].Get() : nullptr; }
     const TexturedQuad& ScrollQuad(int index) const { return scrollQuads_[index & 1]; }
     const SimpleMesh& Bar(int index) const { return bars_[index & 3]; }
 
@@ -139,8 +143,9 @@ private:
     void DrawMask();
     void DrawStand();
     void DrawBars();
-    // Stage 1 samples `texture` at camera-space texgen coordinates through the texture matrix.
-    void UseCameraSpaceStage1(IDirect3DTexture9* texture);
+    // Stage 1 samples `texture` at camera-space texgen coordinates through the texture
+    // matrix, with `address` on both axes (the picture wraps as it sways and scrolls).
+    void UseCameraSpaceStage1(IDirect3DTexture9* texture, D3DTEXTUREADDRESS address);
     // Stage 1 back at rest: disabled, coordinate set 1 untransformed, no texture.
     void RestStage1();
     // A strip of two triangles from `buffer` with texture 0 := `texture`.
@@ -163,6 +168,9 @@ private:
     int32_t savedBackgroundPlacement_ = 1;
     bool toTarget_ = false;
     int32_t savedWidth_ = 0, savedHeight_ = 0;
+    bool quadsPlaced_ = false;  // the background quad and bars hold layout_
+    double scrollFraction_ = -1;  // where the scroll quads lie, -1 before they are placed
+    std::pair<double, double> scrollSize_{0, 0};
     D3DXMATRIX textureMatrix_;
     double swayOffset_ = 0;
 };

@@ -222,7 +222,7 @@ TEST_F(GlassBallLightTest, AroundTheGlassTheMaskShowsTheBackgroundAsTheBackgroun
         const double rim = 254 * perUnit, quadEdge = 256 * std::sqrt(2.0) * perUnit;
         const PixelProbe away = Shown(recipe(100000));
         int compared = 0, differing = 0;
-        for (int y = 2; y < int(kScreenH) - 2; y += 3)
+        for (int y = 0; y < int(kScreenH); y += (y < 3 || y > int(kScreenH) - 5) ? 1 : 3)
             for (int x = 0; x < int(kScreenW); x += 3) {
                 const double r = std::hypot(x + 0.5 - 512, y + 0.5 - 384);
                 if (r < rim + 2.5 || r > quadEdge) continue;
