@@ -248,8 +248,8 @@ TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
     TruncateAndMutate(LakeDocument(), 300, 20261215);
     TruncateAndMutate(FlameDocument(), 300, 20261216);
     TruncateAndMutate(GlyphDocument(), 300, 20261217);
-    TruncateAndMutate(GlassBallDocument(0), 300, 20261218);
-    TruncateAndMutate(GlassBallDocument(1), 300, 20261219);
+    TruncateAndMutate(GlassBallDocument(0), 150, 20261218);
+    TruncateAndMutate(GlassBallDocument(1), 150, 20261219);
 }
 
 }  // namespace

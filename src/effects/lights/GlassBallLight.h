@@ -47,8 +47,8 @@ public:
     void ReadFields(DS_IOF_Virtual& archive, int32_t version);
 
     // Saves the background placement and the viewport size; unless `placementMode` is 3
-    // the background follows `placementMode` (mode 1) or Fills (mode 0) and is laid out
-    // at the stored size and the pair's; then the base push.
+    // the background follows `placementMode` (background mode 1) or Fills (a gradient)
+    // and is laid out at the stored size and the pair's; then the base push.
     void PushTargetSize(const RenderTargetPair& pair, int32_t placementMode) override;
     // Back to the saved background placement and the stored size the push found, laid
     // out again after the base pop.
