@@ -271,3 +271,21 @@ convert -size 64x256 xc:none -fill '#1a1410' -draw 'polygon 8,255 56,255 56,28 3
 # An autumn leaf with a clear outline and a darker vein.
 convert -size 128x128 xc:none -fill '#c8641e' -draw 'ellipse 64,64 60,34 0,360' \
   -stroke '#7a3010' -strokewidth 3 -draw 'line 6,64 122,64' "${stable[@]}" PNG32:"$out/autumn-leaf.png"
+
+# The glass ball's images (module pictures of "common_res.dll"), with alpha. 58 and 59
+# are framed like the ball quad, whose glass is the centred disc of radius 508/512 (254
+# of 512 pixels): 58 a soft highlight upper left, 59 a darker rim with a faint
+# reflection lower right. 60, the stand, has the stand quad's proportions (463.3 x
+# 186.6 units): a wooden cradle whose cup follows the ball's lower rim (centre
+# (255, -205), radius 281 in its pixels) and overlaps it, on a base.
+convert -size 512x512 xc:none -fill 'rgba(255,255,255,0.6)' \
+  -draw 'translate 178,150 rotate -35 ellipse 0,0 92,48 0,360' -blur 0x16 \
+  -fill 'rgba(255,255,255,0.85)' -draw 'translate 160,140 rotate -35 ellipse 0,0 30,14 0,360' -blur 0x3 \
+  "${stable[@]}" PNG32:"$out/glass-highlight.png"
+convert -size 512x512 xc:none -fill none -stroke 'rgba(8,16,36,0.55)' -strokewidth 18 \
+  -draw 'circle 256,256 256,10' -blur 0x6 -stroke 'rgba(255,255,255,0.22)' -strokewidth 5 \
+  -draw 'path "M 458.8,310.4 A 210,210 0 0,1 310.4,458.8"' "${stable[@]}" PNG32:"$out/glass-rim.png"
+convert -size 512x206 xc:none -fill none -stroke '#5a3a20' -strokewidth 26 -draw 'circle 255,-205 255,84' \
+  -stroke none -fill '#5a3a20' -draw 'rectangle 226,90 284,132' \
+  -fill '#4a2e18' -draw 'polygon 96,205 414,205 372,128 138,128' \
+  -fill '#7a5230' -draw 'rectangle 138,128 372,136' "${stable[@]}" PNG32:"$out/glass-stand.png"

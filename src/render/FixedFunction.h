@@ -12,6 +12,8 @@
 
 #include <d3d9.h>
 
+#include <bit>
+
 struct FixedFunctionLook {
     BOOL blend = FALSE;  // when TRUE: SRCBLEND and DESTBLEND below, BLENDOP ADD
     D3DBLEND sourceBlend = D3DBLEND_SRCALPHA;
@@ -57,3 +59,10 @@ inline constexpr FixedFunctionLook kBlendedTextureLook{TRUE,              D3DBLE
 
 // Sets `look` and the shared states above on `device` (nothing without a device).
 void ApplyFixedFunctionLook(IDirect3DDevice9* device, const FixedFunctionLook& look);
+
+// A float-valued texture stage state (the bump-environment matrix, scale and offset),
+// passed as its bits.
+inline void SetStageFloat(IDirect3DDevice9* device, DWORD stage, D3DTEXTURESTAGESTATETYPE state, float value)
+{
+    device->SetTextureStageState(stage, state, std::bit_cast<DWORD>(value));
+}

@@ -14,6 +14,7 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/FlameLight.h"
+#include "effects/lights/GlassBallLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
@@ -120,7 +121,8 @@ protected:
     // The picture lights that bring resources of their own, and the water rings, each
     // under a composing light effect: the underwater light with its effect, the lake with
     // a bump map, the falling glyphs with their strip, the flame light with its fire,
-    // shimmer and their images; the picture 64 x 64 unless given.
+    // shimmer and their images, the glass ball with an overlay and a background; the
+    // picture 64 x 64 unless given.
     std::vector<uint8_t> LightDocument(LightFactory light, std::vector<EmbeddedImage> images = {}, UINT width = 64,
                                        UINT height = 64)
     {
@@ -190,6 +192,27 @@ protected:
             },
             {{FileLinkKey{L"common_res.dll", 40}, {{16, 64, StripeTexel}}}});
     }
+
+    // The glass ball over its gradient (overlay 1 embedded, the stand's image missing)
+    // or over its background image (a 16:9 plain file), scrolling.
+    std::vector<uint8_t> GlassBallDocument(int backgroundMode)
+    {
+        const FileLinkKey background{L"C:\\glass\\background.png", 1767225600};
+        return LightDocument(
+            [=](const DS_ImageFileLink& picture) {
+                auto light = std::make_unique<DS_GlassBallLight>();
+                light->imageLink = picture;
+                light->backgroundMode.value = backgroundMode;
+                light->backgroundImage = ImageLink(background);
+                light->motionMode.value = 1 + backgroundMode;
+                light->standFlag.value = 1;
+                light->ballPosition.value = {40, -30};
+                light->refraction.value = 50;
+                light->topColour.value = 0x00FF0000;
+                return std::unique_ptr<DS_2D_Light>(std::move(light));
+            },
+            {{FileLinkKey{L"common_res.dll", 58}, {{16, 16, StripeTexel}}}, {background, {{32, 18, BandTexel}}}});
+    }
 };
 
 TEST_F(EffectMutationTest, TheValidDocumentPlaysEveryEffect)
@@ -232,6 +255,13 @@ TEST_F(EffectMutationTest, TheLightsDocumentsPlayTheirResources)
         ASSERT_NE(water, nullptr);
         EXPECT_TRUE(water->Ripple().CanDraw()) << "the strip drawn";
     }
+    for (int mode : {0, 1}) {
+        ASSERT_TRUE(LoadAndPlay(GlassBallDocument(mode)));
+        auto* ball = dynamic_cast<DS_GlassBallLight*>(&Light());
+        ASSERT_NE(ball, nullptr);
+        EXPECT_NE(ball->SphereMap(), nullptr);
+        EXPECT_NE(ball->BackgroundTexture(), nullptr) << "the gradient or the image";
+    }
 }
 
 TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
@@ -242,6 +272,8 @@ TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
     TruncateAndMutate(GlyphDocument(), 300, 20261217);
     TruncateAndMutate(WaterRingDocument(0, false), 100, 20261218);
     TruncateAndMutate(WaterRingDocument(1, true), 100, 20261219);
+    TruncateAndMutate(GlassBallDocument(0), 100, 20261220);
+    TruncateAndMutate(GlassBallDocument(1), 100, 20261221);
 }
 
 }  // namespace

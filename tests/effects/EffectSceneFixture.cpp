@@ -135,11 +135,11 @@ PixelProbe EffectSceneFixture::PannedFrame(const EffectSlideRecipe& recipe, unsi
     return ProbeBackBuffer();
 }
 
-bool EffectSceneFixture::ResetDeviceWithScene()
+bool EffectSceneFixture::ResetDeviceWithScene(UINT width, UINT height)
 {
     Show().ReleaseDeviceResources();
     scene_.manager->OnLostDevice();
-    if (!ResetDevice(kWidth, kHeight)) return false;
+    if (!ResetDevice(width, height)) return false;
     scene_.manager->OnResetDevice();
     Show().RestoreDeviceResources();
     return true;

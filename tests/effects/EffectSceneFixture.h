@@ -97,9 +97,9 @@ protected:
     // every depth.
     PixelProbe PannedFrame(const EffectSlideRecipe& recipe, unsigned int depth, float centre);
     // A device reset as the host runs it: the show and the manager release their
-    // default-pool objects, the device resets, and both restore. False when the
-    // reset fails (a default-pool object outlived the losing step).
-    bool ResetDeviceWithScene();
+    // default-pool objects, the device resets (to width x height), and both restore.
+    // False when the reset fails (a default-pool object outlived the losing step).
+    bool ResetDeviceWithScene(UINT width = kWidth, UINT height = kHeight);
     // The run-time objects of the slide, in list order.
     DS_ABObj& Object(size_t index);
     DS_BrushObj& Brush(size_t index) { return dynamic_cast<DS_BrushObj&>(Object(index)); }

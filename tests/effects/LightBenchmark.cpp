@@ -6,7 +6,8 @@
 // a fire object in either mode against the same slide without it; the water-ring light
 // in mode 0 under a light effect against its twin on a plain light, with the share of
 // the ripple's frame step (its simulation and vertex fill) at the slide's grid and near
-// the cell cap. By hand:
+// the cell cap; and the scrolling glass ball of the demo's second ball slide (16:9
+// background, overlays and stand). By hand:
 //   scripts/wine-run build/bin/effects_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*LightBenchmark*'
 // (one command line).
@@ -15,6 +16,7 @@
 #include "effects/fullscreen/FireEffect.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/lights/FlameLight.h"
+#include "effects/lights/GlassBallLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "effects/lights/WaterRingLight.h"
@@ -27,6 +29,7 @@ constexpr int kBlocks = 6, kFramesPerBlock = 200;
 constexpr double kUnderwaterGoal = 2.2, kLakeGoal = 1.8;  // a composition and one pass; a band and two quads
 constexpr double kFlameGoal = 3.0;                        // a band, a composition and the shimmer
 constexpr double kWaterRingGoal = 2.0;                    // the strip instead of the picture quad
+constexpr double kGlassBallGoal = 5.0;  // about five full-screen passes: scroll, background, ball, overlays, mask
 
 using LightBenchmark = EffectSceneFixture;
 
@@ -198,6 +201,50 @@ TEST_F(LightBenchmark, DISABLED_WaterRingAgainstAPlainLight)
                                             kFramesPerBlock, 0.0);
         PrintBenchRow(grid.name, BenchKind::Step, step, "water rings mode 0 + light", t[1].medianMs);
     }
+    g_docResManager = nullptr;
+    while (!scenes.empty()) scenes.pop_back();
+}
+
+// The scrolling glass ball of the demo's second ball slide against a plain light.
+TEST_F(LightBenchmark, DISABLED_GlassBallAgainstAPlainLight)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    const FileLinkKey background{L"C:\\bench\\background.png", 1767225600};
+    const LightFactory lights[] = {
+        PictureLight<DS_2D_Light>(),
+        [&](const DS_ImageFileLink& picture) {
+            auto ball = std::make_unique<DS_GlassBallLight>();
+            ball->imageLink = picture;
+            ball->backgroundImage = ImageLink(background);
+            ball->backgroundMode.value = 1;
+            ball->motionMode.value = 1;
+            ball->size.value = 80;
+            ball->refraction.value = 50;
+            ball->ballPosition.value = {50, 0};
+            ball->standFlag.value = 1;
+            return std::unique_ptr<DS_2D_Light>(std::move(ball));
+        },
+    };
+    const TexelFunction glass = [](UINT x, UINT y) { return ((x + y) % 256) << 24 | 0xFFFFFFu; };
+    std::vector<LoadedScene> scenes;
+    for (const LightFactory& light : lights) {
+        EffectSlideRecipe recipe{kBenchWidth, kBenchHeight, BenchTexel};
+        recipe.makeLight = light;
+        recipe.embeddedEffects.clear();
+        recipe.images.push_back({background, {{1280, 720, BenchTexel}}});
+        for (int32_t id : {58, 59, 60}) recipe.images.push_back({FileLinkKey{L"common_res.dll", id}, {{512, 512, glass}}});
+        ASSERT_EQ(Load(WriteEffectSlide(recipe, {}), kPlacementFill), S_OK);
+        scenes.push_back(std::move(scene_));
+        scene_ = LoadedScene{};
+    }
+    auto& ball = dynamic_cast<DS_GlassBallLight&>(*scenes[1].show->Slides()[0]->GetLight());
+    std::vector<BenchFrame> columns;
+    for (LoadedScene& scene : scenes) columns.push_back(PlayerFrame(device_.Get(), *scene.show));
+    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), columns, kBlocks, kFramesPerBlock,
+                                                  [&](size_t c) { g_docResManager = scenes[c].manager.get(); });
+    EXPECT_TRUE(ball.NeedsComposition()) << "the slide started: its pair exists";
+    EXPECT_TRUE(ball.OverlayTexture(2)) << "the document carries the stand";
+    PrintBenchRow("glass-ball light, scrolling", BenchKind::Frame, t[1], "plain slide", t[0].medianMs, kGlassBallGoal);
     g_docResManager = nullptr;
     while (!scenes.empty()) scenes.pop_back();
 }

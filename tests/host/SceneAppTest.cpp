@@ -15,6 +15,7 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/FlameLight.h"
+#include "effects/lights/GlassBallLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
@@ -242,15 +243,15 @@ const DemoWaterSlide kDemoWaterSlides[] = {
     {"water rings", 0, IsA<DS_LightFX>, 76},
     {"rain on the sea", 1, IsA<DS_WavesFX>, 77},
 };
-constexpr size_t kDemoSlides = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) +
-                               std::size(kDemoObjectSlides) + std::size(kDemoWaterSlides);
+constexpr size_t kDemoWaterFirst =
+    kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + std::size(kDemoObjectSlides);
 
 void ExpectWaterSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
 {
     for (size_t i = 0; i < std::size(kDemoWaterSlides); ++i) {
         const DemoWaterSlide& expected = kDemoWaterSlides[i];
         SCOPED_TRACE(expected.what);
-        const DS_SlideContainer& slide = *show.Slides()[kDemoSlides - std::size(kDemoWaterSlides) + i];
+        const DS_SlideContainer& slide = *show.Slides()[kDemoWaterFirst + i];
         const auto* light = dynamic_cast<const DS_WaterRingLight*>(slide.GetLight().Get());
         ASSERT_TRUE(light && IsExactly<DS_WaterRingLight>(*light));
         EXPECT_EQ(light->mode.value, expected.mode);
@@ -261,6 +262,39 @@ void ExpectWaterSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager
         EXPECT_EQ(link.GetPath(), L"common_res.dll");
         EXPECT_EQ(link.Stamp(), expected.resource);
         EXPECT_TRUE(manager.GetEffect(link)) << "the document embeds the effect";
+    }
+}
+
+// The demo's glass-ball slides, after its water-ring slides: how many objects each holds
+// (a composing waves effect or none) and its background mode. The ball's images come
+// with the document, and so does the background picture.
+struct DemoGlassBallSlide {
+    const char* what;
+    size_t objects;
+    int backgroundMode;
+};
+const DemoGlassBallSlide kDemoGlassBallSlides[] = {{"glass ball", 1, 0}, {"scrolling glass ball", 0, 1}};
+constexpr size_t kDemoGlassBallFirst = kDemoWaterFirst + std::size(kDemoWaterSlides);
+constexpr size_t kDemoSlides = kDemoGlassBallFirst + std::size(kDemoGlassBallSlides);
+
+void ExpectGlassBallSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
+{
+    for (size_t i = 0; i < std::size(kDemoGlassBallSlides); ++i) {
+        const DemoGlassBallSlide& expected = kDemoGlassBallSlides[i];
+        SCOPED_TRACE(expected.what);
+        const DS_SlideContainer& slide = *show.Slides()[kDemoGlassBallFirst + i];
+        const auto* ball = dynamic_cast<const DS_GlassBallLight*>(slide.GetLight().Get());
+        ASSERT_TRUE(ball);
+        EXPECT_EQ(ball->backgroundMode.value, expected.backgroundMode);
+        for (size_t k = 0; k < 3; ++k) EXPECT_NE(ball->OverlayTexture(k), nullptr) << "image " << 58 + k;
+        if (expected.backgroundMode == 1) {
+            EXPECT_TRUE(ball->LoadedBackground().texture) << "the background picture";
+        }
+        ASSERT_EQ(slide.Objects().size(), expected.objects);
+        if (expected.objects == 0) continue;
+        const DS_ABObj_Constructor& waves = slide.Objects()[0]->Constructor();
+        ASSERT_TRUE(IsA<DS_WavesFX>(waves));
+        EXPECT_TRUE(manager.GetEffect(EffectLink(waves))) << "the document embeds the effect";
     }
 }
 
@@ -286,6 +320,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
     ExpectSpriteSlides(show);
     ExpectObjectSlides(show);
     ExpectWaterSlides(show, manager);
+    ExpectGlassBallSlides(show, manager);
     for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);

@@ -15,6 +15,7 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/fullscreen/WeatherEffects.h"
 #include "effects/lights/FlameLight.h"
+#include "effects/lights/GlassBallLight.h"
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
@@ -1300,6 +1301,60 @@ bool AddWaterRingSeaSlide(const DemoContent& content, DS_DocResManager& manager,
     return true;
 }
 
+// The glass ball's highlight, rim and stand as the document's copies of module pictures
+// 58, 59 and 60, under the links the light presets.
+bool LinkGlassBallImages(const DemoContent& content, DS_DocResManager& manager, DS_GlassBallLight& light)
+{
+    return LinkModulePicture(content, manager, L"glass-highlight.png", 58, light.overlayImage1) &&
+           LinkModulePicture(content, manager, L"glass-rim.png", 59, light.overlayImage2) &&
+           LinkModulePicture(content, manager, L"glass-stand.png", 60, light.standImage);
+}
+
+// The garden inside a glass ball on its stand, over a gradient from blue to black; the
+// picture sways inside, and ripples composed over the picture bend with it.
+bool AddGlassBallSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_GlassBallLight>();
+    if (!LinkPicture(content, manager, L"garden.jpg", light->imageLink) ||
+        !LinkGlassBallImages(content, manager, *light))
+        return false;
+    light->standFlag.value = 1;
+    light->topColour.value = 0x00B05018;  // COLORREF 0x00BBGGRR: a deep blue
+    light->bottomColour.value = 0;
+    auto waves = std::make_unique<DS_WavesFX>();
+    waves->mode.value = 1;
+    waves->speed.SetValue(40, nullptr);
+    waves->amplitude.SetValue(30, nullptr);
+    waves->waveLength.SetValue(40, nullptr);
+    waves->angle.value = 60;
+    waves->UpdateVectors();
+    if (!EmbedEffect(content, manager, L"waves", *waves)) return false;
+    waves->name = L"Ripples in the glass";
+    waves->SetMaskTexture(MakeMask(manager.Device(), Everywhere).Get());
+    auto slide = StillSlide(std::move(light));
+    slide->AddDocumentObject(std::move(waves));
+    show.AddSlide(std::move(slide));
+    return true;
+}
+
+// The landscape in a smaller, stronger ball left of centre, over the night sea placed as
+// the show places pictures, scrolling endlessly; the ball's images as the slide before.
+bool AddScrollingGlassBallSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto light = std::make_unique<DS_GlassBallLight>();
+    if (!LinkPicture(content, manager, L"landscape.png", light->imageLink) ||
+        !LinkPicture(content, manager, L"night-sea.png", light->backgroundImage) ||
+        !LinkGlassBallImages(content, manager, *light))
+        return false;
+    light->backgroundMode.value = 1;
+    light->motionMode.value = 1;
+    light->size.value = 80;
+    light->refraction.value = 50;
+    light->ballPosition.value = {50, 0};
+    show.AddSlide(StillSlide(std::move(light)));
+    return true;
+}
+
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -1342,6 +1397,8 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     // The water rings: the picture under the water with an object above it, then the
     // whole composed slide under it.
     if (!AddWaterRingSlide(content, manager, show) || !AddWaterRingSeaSlide(content, manager, show)) return false;
+    // The glass ball: swaying over a gradient, then scrolling over a background picture.
+    if (!AddGlassBallSlide(content, manager, show) || !AddScrollingGlassBallSlide(content, manager, show)) return false;
     AddMusic(show);
     return true;
 }

@@ -14,7 +14,6 @@
 
 #include <d3dx9tex.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -58,11 +57,6 @@ void SetScaled(UINTSclaleTo<float>& param, const ScaledDefault& d)
 {
     param.SetScale(d.scale, d.offset);
     param.SetValue(d.value, nullptr);
-}
-
-void SetStageFloat(IDirect3DDevice9* device, DWORD stage, D3DTEXTURESTAGESTATETYPE state, float value)
-{
-    device->SetTextureStageState(stage, state, std::bit_cast<DWORD>(value));
 }
 
 }  // namespace
