@@ -28,6 +28,8 @@
 #include "objects/three_d/Butterfly.h"
 #include "objects/three_d/Clock.h"
 #include "objects/three_d/MeshArray.h"
+#include "objects/generators/AirBrushes.h"
+#include "objects/generators/AnimatedFont.h"
 #include "host/SceneScreensaver.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "slides/SlideShow.h"
@@ -228,8 +230,44 @@ const DemoObjectSlide kDemoObjectSlides[] = {
     {"butterflies", {IsA<DS_ButterflyConstructor>}},
     {"clock", {IsA<DS_3D_in_2D_array_Constructor>, IsA<DS_ClockConstructor>}},
 };
-constexpr size_t kDemoSlides =
-    kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + std::size(kDemoObjectSlides);
+// The demo's particle slides, after its 3D object slides: the class of each object in
+// list order, and whether it links the particle mask effect (which the document embeds).
+struct DemoParticleObject {
+    bool (*isClass)(const DS_ABObj_Constructor&);
+    bool linksEffect;
+};
+struct DemoParticleSlide {
+    const char* what;
+    std::vector<DemoParticleObject> objects;
+};
+const DemoParticleSlide kDemoParticleSlides[] = {
+    {"night", {{IsA<DS_Aurora>, true}, {IsA<DS_TwinklingStars>, false}}},
+    {"celebration", {{IsA<DS_AnimatedFont>, false}, {IsA<DS_Bling>, true}, {IsA<DS_CustomAirBrush>, false}}},
+};
+constexpr size_t kDemoSlides = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) +
+                               std::size(kDemoObjectSlides) + std::size(kDemoParticleSlides);
+
+void ExpectParticleSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
+{
+    const size_t first = kDemoSlides - std::size(kDemoParticleSlides);
+    for (size_t i = 0; i < std::size(kDemoParticleSlides); ++i) {
+        const DemoParticleSlide& expected = kDemoParticleSlides[i];
+        SCOPED_TRACE(expected.what);
+        const DS_SlideContainer& slide = *show.Slides()[first + i];
+        ASSERT_EQ(slide.Objects().size(), expected.objects.size());
+        for (size_t k = 0; k < expected.objects.size(); ++k) {
+            const DS_ABObj_Constructor& object = slide.Objects()[k]->Constructor();
+            EXPECT_TRUE(expected.objects[k].isClass(object)) << k;
+            const auto* generator = dynamic_cast<const DS_TexParticleGenerator*>(&object);
+            ASSERT_TRUE(generator) << k;
+            if (expected.objects[k].linksEffect) {
+                EXPECT_TRUE(manager.GetEffect(generator->effectLink)) << k << ": the document embeds the effect";
+            } else {
+                EXPECT_TRUE(generator->effectLink.GetPath().empty()) << k;
+            }
+        }
+    }
+}
 
 void ExpectObjectSlides(const DS_SlideShow_Light& show)
 {
@@ -252,6 +290,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
     ASSERT_EQ(show.Slides().size(), kDemoSlides);
     ExpectSpriteSlides(show);
     ExpectObjectSlides(show);
+    ExpectParticleSlides(show, manager);
     for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);
