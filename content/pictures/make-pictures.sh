@@ -289,3 +289,48 @@ convert -size 512x206 xc:none -fill none -stroke '#5a3a20' -strokewidth 26 -draw
   -stroke none -fill '#5a3a20' -draw 'rectangle 226,90 284,132' \
   -fill '#4a2e18' -draw 'polygon 96,205 414,205 372,128 138,128' \
   -fill '#7a5230' -draw 'rectangle 138,128 372,136' "${stable[@]}" PNG32:"$out/glass-stand.png"
+
+# A night sky over dark hills for the night slide: stars and an aurora come as objects.
+convert -size 1024x768 gradient:'#02040e'-'#0e1a34' \
+  -fill '#05070c' -draw 'polygon 0,640 160,590 330,620 520,560 700,610 880,570 1024,600 1024,768 0,768' \
+  "${stable[@]}" PNG24:"$out/night-sky.png"
+
+# A festival night for the celebration slide: a dusky sky over dark rooftops.
+convert -size 1024x768 gradient:'#0c0a22'-'#3a1e3c' \
+  -fill '#0a0810' -draw 'polygon 0,768 0,600 90,600 90,560 150,520 210,560 210,610 330,610 330,540 420,540 420,620 560,620 560,500 600,470 640,500 640,630 780,630 780,570 860,570 860,610 1024,610 1024,768' \
+  "${stable[@]}" PNG24:"$out/festival-night.png"
+
+# A soft white dot (32 x 32) for twinkles and glint halos.
+convert -size 32x32 radial-gradient:white-none "${stable[@]}" PNG32:"$out/soft-dot.png"
+
+# Glint rays (64 x 64): a thin white cross, brightest at its middle.
+convert -size 64x64 xc:black -stroke white -strokewidth 2 -draw 'line 32,2 32,62' -draw 'line 2,32 62,32' \
+  -blur 0x1 \( -size 64x64 radial-gradient:white-black \) -compose Multiply -composite \
+  -alpha copy -channel RGB -evaluate set 100% +channel "${stable[@]}" PNG32:"$out/glint-rays.png"
+
+# An aurora strip (32 x 128): green at the foot, fading upward.
+convert -size 32x128 gradient:'rgba(90,255,170,0)'-'rgba(90,255,170,0.9)' "${stable[@]}" PNG32:"$out/aurora-strip.png"
+
+# The custom brush's three frames (32 x 32, shown 0.2 s each): a confetti star turning
+# gold, pink, cyan.
+brush_colours=('#ffd040' '#ff60b0' '#60e0ff')
+for k in 0 1 2; do
+  convert -size 32x32 xc:none -fill "${brush_colours[$k]}" \
+    -draw "translate 16,16 rotate $((k * 24)) polygon 0,-14 4,-4 14,0 4,4 0,14 -4,4 -14,0 -4,-4" \
+    "${stable[@]}" PNG32:"$out/brush-$((k + 1)).png"
+done
+
+# The lettering "JOY" (64 x 64 a glyph), drawn in strokes, two or three frames each:
+#   glyph LETTER "COLOURS" DRAW-ARGUMENTS...   writes glyph-LETTER-1.png, -2.png, ...
+glyph() {
+  local letter=$1 colours=$2 frame=1
+  shift 2
+  for colour in $colours; do
+    convert -size 64x64 xc:none -stroke "$colour" -strokewidth 7 -fill none "$@" \
+      "${stable[@]}" PNG32:"$out/glyph-$letter-$frame.png"
+    frame=$((frame + 1))
+  done
+}
+glyph j "#ffe070 #ff9030" -draw 'polyline 40,8 40,44 34,54 24,56 16,50'
+glyph o "#ffffff #ffd0f0 #a0e0ff" -draw 'ellipse 32,32 20,24 0,360'
+glyph y "#ff7060 #ffe070" -draw 'line 12,8 32,32' -draw 'line 52,8 32,32' -draw 'line 32,32 32,58'

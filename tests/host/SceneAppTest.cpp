@@ -30,6 +30,8 @@
 #include "objects/three_d/Butterfly.h"
 #include "objects/three_d/Clock.h"
 #include "objects/three_d/MeshArray.h"
+#include "objects/generators/AirBrushes.h"
+#include "objects/generators/AnimatedFont.h"
 #include "host/SceneScreensaver.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "slides/SlideShow.h"
@@ -275,7 +277,7 @@ struct DemoGlassBallSlide {
 };
 const DemoGlassBallSlide kDemoGlassBallSlides[] = {{"glass ball", 1, 0}, {"scrolling glass ball", 0, 1}};
 constexpr size_t kDemoGlassBallFirst = kDemoWaterFirst + std::size(kDemoWaterSlides);
-constexpr size_t kDemoSlides = kDemoGlassBallFirst + std::size(kDemoGlassBallSlides);
+constexpr size_t kDemoParticleFirst = kDemoGlassBallFirst + std::size(kDemoGlassBallSlides);
 
 void ExpectGlassBallSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
 {
@@ -295,6 +297,43 @@ void ExpectGlassBallSlides(const DS_SlideShow_Light& show, DS_DocResManager& man
         const DS_ABObj_Constructor& waves = slide.Objects()[0]->Constructor();
         ASSERT_TRUE(IsA<DS_WavesFX>(waves));
         EXPECT_TRUE(manager.GetEffect(EffectLink(waves))) << "the document embeds the effect";
+    }
+}
+
+// The demo's particle slides, after its glass-ball slides: the class of each object in
+// list order, and whether it links the particle mask effect (which the document embeds).
+struct DemoParticleObject {
+    bool (*isClass)(const DS_ABObj_Constructor&);
+    bool linksEffect;
+};
+struct DemoParticleSlide {
+    const char* what;
+    std::vector<DemoParticleObject> objects;
+};
+const DemoParticleSlide kDemoParticleSlides[] = {
+    {"night", {{IsA<DS_Aurora>, true}, {IsA<DS_TwinklingStars>, false}}},
+    {"celebration", {{IsA<DS_AnimatedFont>, false}, {IsA<DS_Bling>, true}, {IsA<DS_CustomAirBrush>, false}}},
+};
+constexpr size_t kDemoSlides = kDemoParticleFirst + std::size(kDemoParticleSlides);
+
+void ExpectParticleSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
+{
+    for (size_t i = 0; i < std::size(kDemoParticleSlides); ++i) {
+        const DemoParticleSlide& expected = kDemoParticleSlides[i];
+        SCOPED_TRACE(expected.what);
+        const DS_SlideContainer& slide = *show.Slides()[kDemoParticleFirst + i];
+        ASSERT_EQ(slide.Objects().size(), expected.objects.size());
+        for (size_t k = 0; k < expected.objects.size(); ++k) {
+            const DS_ABObj_Constructor& object = slide.Objects()[k]->Constructor();
+            EXPECT_TRUE(expected.objects[k].isClass(object)) << k;
+            const auto* generator = dynamic_cast<const DS_TexParticleGenerator*>(&object);
+            ASSERT_TRUE(generator) << k;
+            if (expected.objects[k].linksEffect) {
+                EXPECT_TRUE(manager.GetEffect(generator->effectLink)) << k << ": the document embeds the effect";
+            } else {
+                EXPECT_TRUE(generator->effectLink.GetPath().empty()) << k;
+            }
+        }
     }
 }
 
@@ -321,6 +360,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
     ExpectObjectSlides(show);
     ExpectWaterSlides(show, manager);
     ExpectGlassBallSlides(show, manager);
+    ExpectParticleSlides(show, manager);
     for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);

@@ -20,6 +20,8 @@
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "effects/lights/WaterRingLight.h"
+#include "objects/generators/AirBrushes.h"
+#include "objects/generators/AnimatedFont.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "objects/sprites/PlacedSprites.h"
 #include "objects/sprites/FishSprites.h"
@@ -1355,6 +1357,135 @@ bool AddScrollingGlassBallSlide(const DemoContent& content, DS_DocResManager& ma
     return true;
 }
 
+// [particle slides] -------------------------------------------------------------
+// The content pictures `names` as the frames of one image, each a record named by its
+// authoring path.
+bool PictureFrames(const DemoContent& content, std::initializer_list<const wchar_t*> names,
+                   std::vector<ResourceRecord>& frames)
+{
+    for (const wchar_t* name : names) {
+        std::vector<uint8_t> bytes;
+        if (!ReadFile(content.picturesDir + L"\\" + name, bytes)) return false;
+        ResourceRecord& frame = frames.emplace_back();
+        frame.SetName(kAuthoringFolder + name);
+        frame.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return true;
+}
+
+// The fraction of k x step: a low-discrepancy scatter of points over [0, 1).
+float Scatter(int k, float step)
+{
+    const float x = static_cast<float>(k) * step;
+    return x - std::floor(x);
+}
+
+// A night sky: sixty stars twinkle over the hills and an aurora curtain of forty strips
+// waves above them, screened over the sky through the particle mask.
+bool AddNightSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto stars = std::make_unique<DS_TwinklingStars>();
+    stars->name = L"Twinkling stars";
+    if (!LinkPicture(content, manager, L"soft-dot.png", stars->textures.emplace_back())) return false;
+    stars->pointSize.value = 20;
+    for (int k = 0; k < 60; ++k) {
+        const D3DXVECTOR3 at(16 + 992 * Scatter(k, 0.7548777f), 12 + 520 * Scatter(k, 0.5698403f), 0);
+        stars->AddPoint(at, 0.4f + 0.8f * Scatter(k, 0.381966f), 0, 0, 0);
+    }
+
+    auto aurora = std::make_unique<DS_Aurora>();
+    aurora->name = L"Aurora";
+    if (!LinkPicture(content, manager, L"aurora-strip.png", aurora->textures.emplace_back()) ||
+        !EmbedEffect(content, manager, L"particle_mask", aurora->effectLink))
+        return false;
+    aurora->blendMode.value = 1;  // screen: the curtain brightens the sky
+    aurora->pointSize.value = 36;
+    aurora->curtainHeight.value = 240;
+    const unsigned int waves[3][3] = {{30, 25, 60}, {20, 35, 90}, {25, 18, 120}};  // speed, amplitude, length
+    DS_Aurora::Wave* curtain[3] = {&aurora->height, &aurora->brightness, &aurora->sway};
+    for (int w = 0; w < 3; ++w) {
+        curtain[w]->speed.SetValue(waves[w][0], nullptr);
+        curtain[w]->amplitude.SetValue(waves[w][1], nullptr);
+        curtain[w]->length.SetValue(waves[w][2], nullptr);
+    }
+    for (int i = 0; i < 40; ++i) {
+        const float a = 0.16f * static_cast<float>(i);
+        aurora->AddPoint(D3DXVECTOR3(120 + 20.0f * i, 300 - 70 * std::sin(a), 0), 1.0f, 0.75f, 0.12f * std::cos(a),
+                         20.0f * i);
+    }
+    std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects;
+    objects.push_back(std::move(aurora));  // drawn last: in front of the stars
+    objects.push_back(std::move(stars));
+    return AddObjectSlide(content, manager, show, L"night-sky.png", std::move(objects));
+}
+
+// A festival night: glints spin and sparkle over the rooftops (screened through the
+// mask), a garland of confetti stars is painted with an animated brush, and the word
+// "JOY" stands in animated letters, drawn twice their size about the picture's middle.
+bool AddCelebrationSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto glints = std::make_unique<DS_Bling>();
+    glints->name = L"Glints";
+    if (!LinkPicture(content, manager, L"soft-dot.png", glints->textures.emplace_back()) ||
+        !LinkPicture(content, manager, L"glint-rays.png", glints->textures.emplace_back()) ||
+        !EmbedEffect(content, manager, L"particle_mask", glints->effectLink))
+        return false;
+    glints->blendMode.value = 1;
+    glints->colour2.colour.value = 0x0040C0FF;  // a warm gold halo under white rays
+    glints->pointSize.value = 72;
+    glints->glintSpeed.SetValue(50, nullptr);
+    glints->growTime.SetValue(40, nullptr);
+    glints->shrinkTime.SetValue(110, nullptr);
+    glints->spinSpeed.SetValue(25, nullptr);
+    for (int k = 0; k < 12; ++k) {
+        const D3DXVECTOR3 at(60 + 904 * Scatter(k, 0.7548777f), 40 + 420 * Scatter(k, 0.5698403f), 0);
+        glints->AddPoint(at, 0.6f + 0.8f * Scatter(k, 0.381966f), 0, Scatter(k, 0.618034f), 0);
+    }
+
+    auto garland = std::make_unique<DS_CustomAirBrush>();
+    garland->name = L"Confetti garland";
+    std::vector<ResourceRecord> brush;
+    if (!PictureFrames(content, {L"brush-1.png", L"brush-2.png", L"brush-3.png"}, brush)) return false;
+    garland->brushImage =
+        manager.LinkImageFrames({kAuthoringFolder + L"confetti.ani", kAuthoringFileTime}, brush, {0.2f, 0.2f, 0.2f});
+    garland->frameSpeed.SetValue(100, nullptr);
+    garland->pointSize.value = 28;
+    for (int k = 0; k <= 24; ++k) {
+        const float t = static_cast<float>(k) / 12.0f - 1.0f;  // -1 .. 1 along the garland
+        garland->AddPoint(D3DXVECTOR3(512 + 412 * t, 110 + 80 * (1 - t * t), 0), 0, 0, 0, 0);
+        garland->points.back().channels[ParticleRecord::kAngle] = 0.5f * static_cast<float>(k);
+    }
+
+    auto word = std::make_unique<DS_AnimatedFont>();
+    word->name = L"JOY";
+    word->text.value = L"JOY";
+    const struct {
+        wchar_t letter;
+        std::initializer_list<const wchar_t*> frames;
+        float seconds;
+    } letters[] = {{L'J', {L"glyph-j-1.png", L"glyph-j-2.png"}, 0.3f},
+                   {L'O', {L"glyph-o-1.png", L"glyph-o-2.png", L"glyph-o-3.png"}, 0.25f},
+                   {L'Y', {L"glyph-y-1.png", L"glyph-y-2.png"}, 0.4f}};
+    for (size_t i = 0; i < std::size(letters); ++i) {
+        std::vector<ResourceRecord> frames;
+        if (!PictureFrames(content, letters[i].frames, frames)) return false;
+        const FileLinkKey key{L"common_res.dll", static_cast<int64_t>(2221 + i)};
+        word->glyphImages.push_back(manager.LinkImageFrames(
+            key, frames, std::vector<float>(letters[i].frames.size(), letters[i].seconds)));
+        word->characterMap[static_cast<int16_t>(letters[i].letter)] = key;
+        word->sources.emplace_back(408.0f + 72.0f * static_cast<float>(i), 300.0f, 0.0f);
+    }
+    word->position.value = D3DXVECTOR3(512, 332, 0);
+    word->scale.SetValue(200, nullptr);
+    word->animationSpeed.SetValue(100, nullptr);
+
+    std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects;
+    objects.push_back(std::move(word));  // drawn last, over the glints and the garland
+    objects.push_back(std::move(glints));
+    objects.push_back(std::move(garland));
+    return AddObjectSlide(content, manager, show, L"festival-night.png", std::move(objects));
+}
+
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -1399,6 +1530,8 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     if (!AddWaterRingSlide(content, manager, show) || !AddWaterRingSeaSlide(content, manager, show)) return false;
     // The glass ball: swaying over a gradient, then scrolling over a background picture.
     if (!AddGlassBallSlide(content, manager, show) || !AddScrollingGlassBallSlide(content, manager, show)) return false;
+    // The particle generators: a painted night and a celebration.
+    if (!AddNightSlide(content, manager, show) || !AddCelebrationSlide(content, manager, show)) return false;
     AddMusic(show);
     return true;
 }

@@ -54,7 +54,8 @@ float& ParticleRecord::Channel(int index)
 bool PLifeConst::Step(float dt, ParticleRecord& particle)
 {
     float& life = particle.channels[ParticleRecord::kLife];
-    life = life + rate * dt;
+    // A life of no length (an infinite rate) is complete at once, a step of 0 included.
+    life = std::isinf(rate) && rate > 0.0f ? 1.0f : life + rate * dt;
     return life < 1.0f;
 }
 

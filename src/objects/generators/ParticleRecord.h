@@ -70,7 +70,8 @@ private:
 };
 
 // [kinds] -----------------------------------------------------------------------
-// life += rate x dt; alive while life < 1.
+// life += rate x dt; alive while life < 1. An infinite rate (a life of length 0, from
+// SafeDiv) sets life to 1 at the first step, whatever its length.
 class PLifeConst final : public PProcess {
 public:
     explicit PLifeConst(float ratePerSecond) : rate(ratePerSecond) {}

@@ -3,12 +3,16 @@
 // 5,000 live particles (100 wandering sources, 49 trails per second each living 1 s,
 // 16-pixel dots, blend mode 0 through the mask) against the same slide with the
 // generator disabled, in alternating blocks, medians; and the CPU time and heap
-// allocations of its update alone. By hand:
+// allocations of its update alone. Likewise a painted night: 5,000 twinkling stars and
+// an aurora of 40 strips screened through the mask, against the slide without them.
+// By hand:
 //   scripts/wine-run build/bin/generators_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*ParticleBenchmark*'
 // (one command line).
 #include "ParticleSceneFixture.h"
 #include "TestGenerators.h"
+
+#include "objects/generators/AirBrushes.h"
 
 #include "slides/SlideBench.h"
 
@@ -61,6 +65,43 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandMaskedParticlesAgainstThePlainSli
     object.Update(1000.0);
     PrintBenchRow("5000 particles update", BenchKind::Step,
                   MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
+}
+
+TEST_F(ParticleBenchmark, DISABLED_FiveThousandTwinklingStarsAndAnAuroraAgainstThePlainSlide)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    const FileLinkKey dot = ParticlePictureLink(1);
+    EffectSlideRecipe recipe(1024, 768);
+    recipe.embeddedEffects = {kParticleMaskLink};
+    recipe.images = {ParticlePicture(dot, DotTexel)};
+    auto stars = std::make_unique<DS_TwinklingStars>();
+    stars->textures.emplace_back(DS_FileLink3(dot));
+    stars->pointSize.value = 12;
+    for (int i = 0; i < 5000; ++i)
+        stars->points.emplace_back(8.0f + 10.0f * float(i % 100), 8.0f + 10.0f * float(i / 100), 0.0f);
+    auto aurora = std::make_unique<DS_Aurora>();
+    aurora->textures.emplace_back(DS_FileLink3(dot));
+    aurora->effectLink = ContentEffectLink(kParticleMaskLink);
+    aurora->blendMode.value = 1;
+    aurora->pointSize.value = 36;
+    aurora->curtainHeight.value = 240;
+    aurora->sway.amplitude.SetValue(20, nullptr);
+    aurora->sway.speed.SetValue(30, nullptr);
+    for (int i = 0; i < 40; ++i) aurora->AddPoint(D3DXVECTOR3(120.0f + 20.0f * i, 300.0f, 0), 1, 0.75f, 0, 20.0f * i);
+    ASSERT_EQ(Load(WriteEffectSlide(recipe, List(std::move(aurora), std::move(stars))), kPlacementStretch), S_OK);
+    DS_ABObj& aurora0 = Object(0);
+    DS_ABObj& stars1 = Object(1);
+    const BenchFrame frame = PlayerFrame(device_.Get(), Show());
+    for (int i = 0; i < 30; ++i) frame(i);
+    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock, [&](size_t c) {
+        aurora0.SetEnabled(c == 1);
+        stars1.SetEnabled(c == 1);
+    });
+    PrintBenchRow("night: 5000 stars, aurora", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+
+    stars1.Update(1000.0);
+    PrintBenchRow("5000 twinkling stars update", BenchKind::Step,
+                  MeasureSteps([&](double t) { stars1.Update(t); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
 }
 
 }  // namespace

@@ -5,9 +5,14 @@
 #include "ParticleSceneFixture.h"
 #include "TestGenerators.h"
 
+#include "objects/generators/AirBrushes.h"
+#include "objects/generators/AnimatedFont.h"
+
 #include <functional>
 
 namespace {
+
+const FileLinkKey kGlyphPackage{L"common_res.dll", 2301};
 
 class ParticleMutationTest : public ParticleSceneFixture {
 protected:
@@ -22,7 +27,8 @@ protected:
         EffectSlideRecipe recipe(64, 64);
         recipe.embeddedEffects = {kParticleMaskLink};
         recipe.images = {ParticlePicture(ParticlePictureLink(1), DotTexel),
-                         ParticlePicture(ParticlePictureLink(2), QuadrantTexel)};
+                         ParticlePicture(ParticlePictureLink(2), QuadrantTexel),
+                         ParticlePicture(kGlyphPackage, QuadrantTexel)};
         return recipe;
     }
 
@@ -76,10 +82,61 @@ protected:
         return WriteEffectSlide(Recipe(), std::move(objects));
     }
 
+    // Painted skies and lettering: twinkling stars, a custom brush on a cycle, glints
+    // through the mask in screen mode, an aurora, and lettering of two glyphs.
+    std::vector<uint8_t> AirBrushesAndLettering()
+    {
+        const auto paint = [](DS_AirBrush& brush, int32_t blendMode) {
+            Look(brush, blendMode);
+            brush.pointSize.value = 12;
+            for (float x : {12.0f, 40.0f}) brush.AddPoint(D3DXVECTOR3(x, 30, 0), 1.0f, 0.8f, 0.3f, x);
+        };
+        auto stars = std::make_unique<DS_TwinklingStars>();
+        paint(*stars, 0);
+        auto brush = std::make_unique<DS_CustomAirBrush>();
+        paint(*brush, 0);
+        brush->brushImage = DS_ImageFileLink(DS_FileLink3(ParticlePictureLink(2)));
+        brush->frameSpeed.value = 100;
+        brush->TimeLine().mode.value = 1;
+        brush->TimeLine().SetCycleMilliseconds(100, 500, 100, 300);
+        auto bling = std::make_unique<DS_Bling>();
+        paint(*bling, 1);
+        bling->glintSpeed.value = 50;
+        bling->growTime.value = 20;
+        bling->shrinkTime.value = 30;
+        bling->spinSpeed.value = 10;
+        bling->minimumSize.value = 20;
+        auto aurora = std::make_unique<DS_Aurora>();
+        paint(*aurora, 3);
+        aurora->curtainHeight.value = 30;
+        aurora->height.amplitude.value = 40;
+        aurora->sway.amplitude.value = 5;
+        aurora->sway.speed.value = 50;
+        auto font = std::make_unique<DS_AnimatedFont>();
+        Look(*font, 0);
+        font->text.value = L"Hi";
+        font->scale.value = 50;
+        font->animationSpeed.value = 100;
+        font->position.value = D3DXVECTOR3(32, 32, 0);
+        font->characterMap[L'H'] = kGlyphPackage;
+        for (float x : {8.0f, 36.0f}) {
+            font->glyphImages.emplace_back(DS_FileLink3(kGlyphPackage));
+            font->sources.emplace_back(x, 20.0f, 0.0f);
+        }
+        ObjectList objects;
+        objects.push_back(std::move(stars));
+        objects.push_back(std::move(brush));
+        objects.push_back(std::move(bling));
+        objects.push_back(std::move(aurora));
+        objects.push_back(std::move(font));
+        return WriteEffectSlide(Recipe(), std::move(objects));
+    }
+
     static const std::vector<Row>& Rows()
     {
         static const std::vector<Row> rows{
             {"test generators", &ParticleMutationTest::TestGenerators, 6},
+            {"air brushes and lettering", &ParticleMutationTest::AirBrushesAndLettering, 5},
         };
         return rows;
     }
