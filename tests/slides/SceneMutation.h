@@ -28,12 +28,12 @@ protected:
         return true;
     }
 
-    // Every truncation of `valid` at a stride (some must load), then `rounds` random
+    // Every truncation of `valid` at `stride` (some must load), then `rounds` random
     // mutations from `seed`; stops at the first failing round.
-    void TruncateAndMutate(const std::vector<uint8_t>& valid, int rounds, uint32_t seed)
+    void TruncateAndMutate(const std::vector<uint8_t>& valid, int rounds, uint32_t seed, size_t stride = 97)
     {
         size_t loaded = 0;
-        for (size_t length = 0; length <= valid.size(); length += 97)
+        for (size_t length = 0; length <= valid.size(); length += stride)
             if (LoadAndPlay(std::vector<uint8_t>(valid.begin(), valid.begin() + length))) ++loaded;
         EXPECT_GT(loaded, 0u);
         std::mt19937 rng(seed);

@@ -40,7 +40,7 @@ void DS_ParticleGenerator::Update(double objectTime, DS_ParticlesObj*)
     timeSpeed.Update(objectTime);
     const float dt = timeSpeed.Step();
     StepParticles(sources, dt);
-    StepParticles(trails, dt);
+    trailPool.StepAndCollect(trails, dt);
 }
 
 bool DS_ParticleGenerator::HitTest(float, float) { return false; }
@@ -51,11 +51,11 @@ void DS_ParticleGenerator::AddDefaultProcesses(ParticleRecord& particle, Particl
 {
     particle.channels[ParticleRecord::kAlpha] = source.channels[ParticleRecord::kAlpha];
     const float lifetime = life.Result();
-    particle.AddProcess(std::make_unique<PAgeConst>(lifetime));
-    particle.AddProcess(std::make_unique<PFade>(ParticleRecord::kAlpha, 0.0f, lifetime, -1.0f));
+    particle.EmplaceProcess<PAgeConst>(lifetime);
+    particle.EmplaceProcess<PFade>(ParticleRecord::kAlpha, 0.0f, lifetime, -1.0f);
     const auto u = static_cast<float>(RandomUnit());
     const D3DXVECTOR3 velocity = RandomDirection3D(speed.Result() * u);
-    particle.AddProcess(std::make_unique<PKinetic>(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
+    particle.EmplaceProcess<PKinetic>(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 }
 
 void DS_ParticleGenerator::EmitTrails(double objectTime)
@@ -67,7 +67,7 @@ void DS_ParticleGenerator::EmitTrails(double objectTime)
         const D3DXVECTOR3 d = source.position - source.previous;
         for (int64_t i = 1; i <= n && trails.size() < kMaxLiveElements; ++i) {
             const D3DXVECTOR3 p = source.previous + d * (static_cast<float>(i) / parts);
-            ParticleRecord particle(p.x, p.y, p.z);
+            ParticleRecord particle = trailPool.Take(p.x, p.y, p.z);
             AddDefaultProcesses(particle, source);
             trails.push_back(std::move(particle));
         }
@@ -77,13 +77,7 @@ void DS_ParticleGenerator::EmitTrails(double objectTime)
 
 void DS_ParticleGenerator::StepParticles(std::vector<ParticleRecord>& list, float dt)
 {
-    size_t kept = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].Step(dt)) continue;
-        if (kept != i) list[kept] = std::move(list[i]);
-        ++kept;
-    }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+    StepParticleList(list, dt, nullptr);
 }
 
 void DS_ParticleGenerator::WriteFields(DS_IOF_Virtual& archive) const

@@ -12,6 +12,9 @@
 // Limits: sources, and trails, stop at kMaxLiveElements. Every stored source is read;
 // the first kMaxLiveElements are kept. Emission stops at the trail cap.
 //
+// Trail particles are pooled: dead ones are kept (trailPool) and new ones take their
+// storage, so a steady flow of trails allocates nothing.
+//
 // Draws: EmitTrails draws 3 per trail particle (AddDefaultProcesses: u, then the
 // direction's 2), in source order; Update draws what the particles' processes draw.
 //
@@ -46,7 +49,8 @@ public:
 
     // [family operations]
     virtual void Render(DS_2D_Light* context, DS_ParticlesObj* object) = 0;
-    // The time speed to t; then both lists stepped by its step, sources first.
+    // The time speed to t; then both lists stepped by its step, sources first (dead
+    // trails into the trail pool).
     virtual void Update(double objectTime, DS_ParticlesObj* object);
     virtual void CreateDeviceResources(DS_ParticlesObj* object) = 0;
     virtual bool HitTest(float x, float y);
@@ -58,7 +62,7 @@ public:
 
     // n := the trail counter's count at t. With the switch on and n > 0: for each
     // source, n particles evenly between its previous and its present position (ends
-    // excluded), each given AddDefaultProcesses; then every source's previous position
+    // excluded), each taken from the trail pool and given AddDefaultProcesses; then every source's previous position
     // := its position. Stops at the trail cap.
     void EmitTrails(double objectTime);
     // Steps every particle of `list` and erases the dead ones; order kept.
@@ -77,4 +81,5 @@ public:
     MediaSpeedParam timeSpeed;  // not stored
     std::vector<ParticleRecord> sources;
     std::vector<ParticleRecord> trails;
+    ParticlePool trailPool;  // not copied
 };

@@ -3,7 +3,10 @@
 #include "common/NumericGuards.h"
 #include "params/SceneRandom.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,16 @@ bool ParticleRecord::Step(float dt)
     bool alive = true;
     for (const auto& process : processes_) alive = process->Step(dt, *this) && alive;
     return alive;
+}
+
+void ParticleRecord::Recycle(float x, float y, float z)
+{
+    position = D3DXVECTOR3(x, y, z);
+    previous = position;
+    const ParticleRecord fresh;
+    std::copy(std::begin(fresh.channels), std::end(fresh.channels), std::begin(channels));
+    retired_.clear();
+    std::swap(processes_, retired_);
 }
 
 float& ParticleRecord::Channel(int index)
@@ -209,4 +222,35 @@ void RepointBrownian(std::vector<ParticleRecord>& records, const BrownianOwner& 
             if (auto* walk = dynamic_cast<PBrownian*>(process.get())) walk->SetOwner(owner);
         }
     }
+}
+
+// [pool] --------------------------------------------------------------------------
+
+ParticleRecord ParticlePool::Take(float x, float y, float z)
+{
+    if (spares_.empty()) return ParticleRecord(x, y, z);
+    ParticleRecord particle = std::move(spares_.back());
+    spares_.pop_back();
+    particle.Recycle(x, y, z);
+    return particle;
+}
+
+void ParticlePool::StepAndCollect(std::vector<ParticleRecord>& list, float dt)
+{
+    StepParticleList(list, dt, &spares_);
+}
+
+void StepParticleList(std::vector<ParticleRecord>& list, float dt, std::vector<ParticleRecord>* spares)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].Step(dt)) continue;
+        // A swap, not a move: the dead one keeps its storage for the pool.
+        if (kept != i) std::swap(list[kept], list[i]);
+        ++kept;
+    }
+    if (spares) {
+        for (size_t i = kept; i < list.size(); ++i) spares->push_back(std::move(list[i]));
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
 }

@@ -9,7 +9,11 @@
 // Arithmetic is single precision, as written in each rule. Draws per step are stated
 // per kind; kinds not named draw nothing.
 //
-// Index: [record] [process] [kinds] [brownian]
+// Reuse: a steady flow of particles allocates nothing. A ParticlePool keeps dead
+// particles; a particle taken from it is as new but keeps the storage of its chain, and
+// EmplaceProcess rebuilds a behaviour of the same kind in place of a retired one.
+//
+// Index: [record] [process] [kinds] [brownian] [pool]
 #pragma once
 
 #include "params/MediaGeometry.h"
@@ -18,6 +22,8 @@
 #include <d3dx9math.h>
 
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 class ParticleRecord;
@@ -52,8 +58,16 @@ public:
     // when every one answered true.
     bool Step(float dt);
     void AddProcess(std::unique_ptr<PProcess> process) { processes_.push_back(std::move(process)); }
+    // Appends a T made from `arguments`, built in the place of a retired process of the
+    // same kind when the record keeps one (Recycle), so nothing is allocated then.
+    template <class T, class... Arguments>
+    T& EmplaceProcess(Arguments&&... arguments);
     // Deletes every process; position and channels stay.
     void ClearProcesses() { processes_.clear(); }
+    // As new at (x, y, z): position, previous position and channels as the constructor
+    // sets them, no process. The processes it had are retired for EmplaceProcess (those
+    // retired before and never reused are deleted).
+    void Recycle(float x, float y, float z);
     void StorePrevious() { previous = position; }
 
     const std::vector<std::unique_ptr<PProcess>>& Processes() const { return processes_; }
@@ -66,8 +80,24 @@ public:
 
 private:
     std::vector<std::unique_ptr<PProcess>> processes_;
+    std::vector<std::unique_ptr<PProcess>> retired_;  // not copied
     float scratch_ = 0.0f;
 };
+
+template <class T, class... Arguments>
+T& ParticleRecord::EmplaceProcess(Arguments&&... arguments)
+{
+    for (auto it = retired_.begin(); it != retired_.end(); ++it) {
+        if (typeid(**it) != typeid(T)) continue;
+        auto& reused = static_cast<T&>(**it);
+        reused = T(std::forward<Arguments>(arguments)...);
+        processes_.push_back(std::move(*it));
+        retired_.erase(it);
+        return reused;
+    }
+    processes_.push_back(std::make_unique<T>(std::forward<Arguments>(arguments)...));
+    return static_cast<T&>(*processes_.back());
+}
 
 // [kinds] -----------------------------------------------------------------------
 // life += rate x dt; alive while life < 1. An infinite rate (a life of length 0, from
@@ -194,3 +224,26 @@ private:
 
 // Every PBrownian of every record in `records` reads `owner` from now on.
 void RepointBrownian(std::vector<ParticleRecord>& records, const BrownianOwner& owner);
+
+// [pool] --------------------------------------------------------------------------
+// Dead particles kept for new ones. Memory only grows; a copy starts empty (spares are
+// storage, not state).
+class ParticlePool {
+public:
+    ParticlePool() = default;
+    ParticlePool(const ParticlePool&) {}
+    ParticlePool& operator=(const ParticlePool&) { return *this; }
+
+    // A particle as new at (x, y, z) (ParticleRecord::Recycle), from a spare when one is kept.
+    ParticleRecord Take(float x, float y, float z);
+    // Steps every particle of `list` and moves the dead ones here; order of the living kept.
+    void StepAndCollect(std::vector<ParticleRecord>& list, float dt);
+    size_t SpareCount() const { return spares_.size(); }
+
+private:
+    std::vector<ParticleRecord> spares_;
+};
+
+// Steps every particle of `list`; the dead leave the list, into `spares` when given
+// (else deleted); the living keep their order.
+void StepParticleList(std::vector<ParticleRecord>& list, float dt, std::vector<ParticleRecord>* spares);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kStaticVersion = 1, kRegionVersion = 1;
+constexpr int32_t kStaticVersion = 1, kOriginVersion = 1, kRegionVersion = 1;
 constexpr float kOriginLifeScale = 0.04f;
 constexpr float kOriginTimeScale = 0.02f;
 constexpr unsigned int kOriginTimeSpeed = 50;
@@ -141,6 +141,13 @@ void DS_ParticleOriginGenerator::WriteOriginPart(DS_IOF_Virtual& archive) const
     archive.WriteUInt(originTimeSpeed.value);
     WriteParam(archive, position);
     DS_TexParticleGenerator::WriteFields(archive);
+}
+
+void DS_ParticleOriginGenerator::WriteFields(DS_IOF_Virtual& archive) const
+{
+    archive.WriteString(L"DS_ParticleOriginGenerator");
+    archive.WriteInt(kOriginVersion);
+    WriteOriginPart(archive);
 }
 
 void DS_ParticleOriginGenerator::ReadFields(DS_IOF_Virtual& archive)

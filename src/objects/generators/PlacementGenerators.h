@@ -16,6 +16,8 @@
 //   The origin part, with no header of its own and no static part: uint32 origin life
 //   (x 0.04 s, notified), origins per second, sprite size, direction (straight), origin
 //   time speed (x 0.02, notified); float x, y, z (straight); the textured part.
+//   "DS_ParticleOriginGenerator" version 1, then the origin part: the header form of
+//   the abstract class itself (WriteFields); no document stores it, no reader reads it.
 //   "DS_ParticleRctRgnGenerator" version 1: the region as twelve floats, the textured part.
 //
 // Index: [static] [emitter] [origin] [region]
@@ -91,6 +93,9 @@ public:
     void ExpireOrigins(float dt);
 
     void WriteOriginPart(DS_IOF_Virtual& archive) const;
+    // The header form: string "DS_ParticleOriginGenerator", int32 1, the origin part.
+    void WriteFields(DS_IOF_Virtual& archive) const;
+    // The origin part (without header).
     void ReadFields(DS_IOF_Virtual& archive);
 
     UINTSclaleTo<float> originLife;

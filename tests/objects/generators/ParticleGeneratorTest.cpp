@@ -5,6 +5,7 @@
 #include "common/NumericGuards.h"
 #include "document/ClassRegistry.h"
 #include "params/SceneRandom.h"
+#include "support/BenchTable.h"
 #include "support/ByteBuilder.h"
 #include "support/StoredArchives.h"
 
@@ -140,6 +141,35 @@ TEST(ParticleGeneratorTest, ASaturatedTrailCountStopsAtTheTrailCap)
     EXPECT_EQ(generator.sources[1].previous, generator.sources[1].position) << "every source is refreshed";
     generator.EmitTrails(2.0e6);
     EXPECT_EQ(generator.trails.size(), kMaxLiveElements) << "no room: nothing more";
+}
+
+TEST(ParticleGeneratorTest, ASteadyFlowOfTrailsReusesTheDeadAndAllocatesNothing)
+{
+    TestParticleGenerator generator;
+    generator.trailRate.SetValue(60, nullptr);
+    generator.trailSwitch.value = 1;
+    generator.life.SetValue(1, nullptr);
+    generator.speed.SetValue(20, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        generator.sources.emplace_back(float(10 * i), 0.0f, 0.0f);
+        generator.sources.back().AddProcess(std::make_unique<PKinetic>(D3DXVECTOR3(30, 5, 0), D3DXVECTOR3(0, 0, 0)));
+    }
+    SceneRandom::Seed(1);
+    auto frame = [&](int i) {
+        const double t = i / 30.0;
+        generator.DS_ParticleGenerator::Update(t, nullptr);
+        generator.EmitTrails(t);
+    };
+    int i = 0;
+    for (; i < 120; ++i) frame(i);  // four lives: the lists and the pool at their steady sizes
+    const size_t steady = generator.trails.size();
+    EXPECT_NEAR(double(steady), 1200.0, 60.0) << "20 sources x 2 a frame x 30 frames of life";
+    const uint64_t before = AllocationCount();
+    for (; i < 240; ++i) frame(i);
+    EXPECT_EQ(AllocationCount() - before, 0u);
+    EXPECT_NEAR(double(generator.trails.size()), double(steady), 60.0);
+    EXPECT_EQ(generator.trails.back().Processes().size(), 3u) << "a reused trail has the default chain";
+    EXPECT_EQ(generator.trails.back().channels[ParticleRecord::kAge], 0.0f) << "and starts as new";
 }
 
 // [stored form] ----------------------------------------------------------------

@@ -5,9 +5,11 @@
 #include "ParticleSceneFixture.h"
 #include "TestGenerators.h"
 
+#include "common/NumericGuards.h"
 #include "objects/generators/AirBrushes.h"
 #include "objects/generators/AnimatedFont.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -20,6 +22,8 @@ protected:
         const char* name;
         std::function<std::vector<uint8_t>(ParticleMutationTest&)> document;
         size_t objects;
+        int rounds = 300;        // random mutations
+        size_t truncations = 0;  // evenly spread; 0: one every 97 bytes
     };
 
     static EffectSlideRecipe Recipe()
@@ -132,11 +136,56 @@ protected:
         return WriteEffectSlide(Recipe(), std::move(objects));
     }
 
+    // The caps, each reached by a huge stored value: the trail cap by a saturated trail
+    // rate, the source cap by a stored list past it (3 MB), the emitter cap by a huge
+    // rate. Each play fills its cap once (262,144 trails, sources or emitters; the
+    // particles also drawn, 16 chunks), which costs about two frames of the first row.
+    std::vector<uint8_t> SaturatedTrailRate()
+    {
+        auto g = std::make_unique<TestTexGenerator>();
+        Look(*g, 0);
+        g->trailRate.value = 0xFFFFFFFFu;
+        g->trailSwitch.value = 1;
+        g->quadSide = 2.0f;
+        for (float x : {16.0f, 48.0f}) g->sources.emplace_back(x, 32.0f, 0.0f);
+        return OneObject(std::move(g));
+    }
+
+    std::vector<uint8_t> SourcesPastTheCap()
+    {
+        auto g = std::make_unique<TestParticleGenerator>();
+        g->quadSide = 2.0f;
+        g->sources.resize(kMaxLiveElements + 1);
+        for (size_t i = 0; i < g->sources.size(); ++i)
+            g->sources[i].position = D3DXVECTOR3(float(i % 64), float(i / 64 % 64), 0.0f);
+        return OneObject(std::move(g));
+    }
+
+    std::vector<uint8_t> EmitterRatePastTheCap()
+    {
+        auto g = std::make_unique<TestOriginGenerator>();
+        Look(*g, 2);
+        g->originLife.value = 50;
+        g->originsPerSecond.value = 0xFFFFFFFFu;
+        return OneObject(std::move(g));
+    }
+
+    std::vector<uint8_t> OneObject(std::unique_ptr<DS_ABObj_Constructor> generator)
+    {
+        ObjectList objects;
+        objects.push_back(std::move(generator));
+        return WriteEffectSlide(Recipe(), std::move(objects));
+    }
+
+    // The cap rows are mutated a few times only: every play of theirs fills a cap.
     static const std::vector<Row>& Rows()
     {
         static const std::vector<Row> rows{
             {"test generators", &ParticleMutationTest::TestGenerators, 6},
             {"air brushes and lettering", &ParticleMutationTest::AirBrushesAndLettering, 5},
+            {"saturated trail rate", &ParticleMutationTest::SaturatedTrailRate, 1, 2, 2},
+            {"sources past the cap", &ParticleMutationTest::SourcesPastTheCap, 1, 2, 2},
+            {"emitter rate past the cap", &ParticleMutationTest::EmitterRatePastTheCap, 1, 2, 2},
         };
         return rows;
     }
@@ -154,7 +203,9 @@ TEST_F(ParticleMutationTest, TruncationsAndRandomMutationsLoadOrAreRefused)
 {
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row.name);
-        TruncateAndMutate(row.document(*this), 300, 20261213);
+        const std::vector<uint8_t> document = row.document(*this);
+        const size_t stride = row.truncations == 0 ? 97 : std::max<size_t>(97, document.size() / row.truncations);
+        TruncateAndMutate(document, row.rounds, 20261213, stride);
     }
 }
 

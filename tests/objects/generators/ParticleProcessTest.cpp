@@ -101,6 +101,41 @@ TEST(ParticleProcessTest, ARecordStartsWithItsDefaultChannelsAndACopyGoesOnWhere
     EXPECT_FLOAT_EQ(Alpha(copy), 0.5f);
 }
 
+TEST(ParticleProcessTest, ARecycledRecordIsAsNewAndRebuildsItsBehavioursInTheirOldPlaces)
+{
+    ParticleRecord particle(5, 6, 7);
+    PAgeConst& age = particle.EmplaceProcess<PAgeConst>(100.0f);
+    PFade& fade = particle.EmplaceProcess<PFade>(ParticleRecord::kAlpha, 0.0f, 2.0f, -1.0f);
+    particle.EmplaceProcess<PKinetic>(D3DXVECTOR3(4, 0, 0), kZero);
+    particle.Step(1.0f);
+    particle.channels[7] = 9.0f;
+
+    particle.Recycle(1, 2, 3);
+    const ParticleRecord fresh(1, 2, 3);
+    EXPECT_EQ(particle.position, fresh.position);
+    EXPECT_EQ(particle.previous, fresh.previous);
+    for (int i = 0; i < ParticleRecord::kChannels; ++i)
+        EXPECT_EQ(particle.channels[i], fresh.channels[i]) << "channel " << i;
+    EXPECT_TRUE(particle.Processes().empty());
+
+    // Rebuilt in another order, one kind new: the retired ones of a kind are reused.
+    PFade& fade2 = particle.EmplaceProcess<PFade>(ParticleRecord::kAlpha, 0.0f, 1.0f, -0.5f);
+    PAgeConst& age2 = particle.EmplaceProcess<PAgeConst>(3.0f);
+    particle.EmplaceProcess<PSpin>(2.0f);
+    EXPECT_EQ(&fade2, &fade);
+    EXPECT_EQ(&age2, &age);
+    ASSERT_EQ(particle.Processes().size(), 3u);
+    EXPECT_EQ(particle.Processes()[0].get(), &fade) << "in the order emplaced";
+    EXPECT_EQ(fade2.remaining, -0.5f) << "every field rebuilt";
+    EXPECT_EQ(age2.maxAge, 3.0f);
+    EXPECT_TRUE(particle.Step(0.5f));
+    EXPECT_EQ(Alpha(particle), 1.0f) << "the fade runs first and saw age 0";
+    EXPECT_TRUE(particle.Step(0.5f));
+    EXPECT_FLOAT_EQ(Alpha(particle), 0.75f) << "a quarter of -0.5 at age 0.5 of the new window";
+    EXPECT_EQ(particle.channels[ParticleRecord::kAngle], 2.0f);
+    EXPECT_EQ(particle.position, fresh.position) << "the retired walk stays retired";
+}
+
 TEST(ParticleProcessTest, TwinkleDrawsTwicePerNewValueAndNeverDies)
 {
     SceneRandom::Seed(1);

@@ -154,6 +154,27 @@ TEST(PlacementGeneratorTest, EachBaseStoresItsFieldsThenItsBasesPart)
     EXPECT_FLOAT_EQ(dynamic_cast<TestOriginGenerator&>(*origins).originTimeSpeed.Result(), 1.5f);
 }
 
+TEST(PlacementGeneratorTest, TheOriginClassesOwnHeaderFormIsItsHeaderThenTheOriginPart)
+{
+    TestOriginGenerator g;
+    SetLook(g);
+    g.originLife.value = 25;
+    g.originsPerSecond.value = 3;
+    g.spriteSize.value = 48;
+    g.direction.value = 270;
+    g.originTimeSpeed.value = 60;
+    g.position.value = D3DXVECTOR3(-1, 0.5f, 2);
+    ByteBuilder part;
+    part.U32(25).U32(3).U32(48).U32(270).U32(60).F32(-1).F32(0.5f).F32(2).Bytes(TexturedPart(g));
+    ByteBuilder headerForm;
+    headerForm.Str(L"DS_ParticleOriginGenerator").I32(1).Bytes(part.bytes);
+    EXPECT_EQ(WrittenBytes([&](DS_IOF_Virtual& a) { g.DS_ParticleOriginGenerator::WriteFields(a); }),
+              headerForm.bytes);
+    ByteBuilder document;
+    document.Str(L"LumenTestOrigins").I32(1).Bytes(part.bytes);
+    EXPECT_EQ(Written(g), document.bytes) << "documents store the origin part without it";
+}
+
 TEST(PlacementGeneratorTest, OldTexturedVersionsReadNoFlipsOrNoPackageFlag)
 {
     TestTexGenerator look;

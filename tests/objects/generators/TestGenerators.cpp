@@ -4,6 +4,9 @@
 #include "render/Light2D.h"
 #include "render/View2D.h"
 
+#include <algorithm>
+#include <array>
+
 LUMEN_REGISTER_OBJECT(TestParticleGenerator, L"LumenTestParticles");
 LUMEN_REGISTER_OBJECT(TestTexGenerator, L"LumenTestTexParticles");
 LUMEN_REGISTER_OBJECT(TestStaticGenerator, L"LumenTestStatic");
@@ -108,21 +111,22 @@ void TestTexGenerator::Update(double objectTime, DS_ParticlesObj* object)
 {
     DS_ParticleGenerator::Update(objectTime, object);
     EmitTrails(objectTime);
-    const int32_t lists = object->BatchListSize();
-    std::vector<int32_t> counts(static_cast<size_t>(lists), 0);
-    for (size_t i = 0; i < sources.size(); ++i) ++counts[i % static_cast<size_t>(lists)];
+    // At most two batches (CreateDeviceResources); fixed arrays keep the frame free of
+    // allocations.
+    constexpr size_t kMostBatches = 2;
+    const auto lists = static_cast<size_t>(std::clamp(object->BatchListSize(), 1, int32_t{kMostBatches}));
+    std::array<int32_t, kMostBatches> counts{}, next{};
+    for (size_t i = 0; i < sources.size(); ++i) ++counts[i % lists];
     counts[0] += static_cast<int32_t>(trails.size());
-    for (int32_t b = 0; b < lists; ++b) {
-        object->ReserveBatch(b, counts[static_cast<size_t>(b)]);
-        object->LockBatch(b);
+    for (size_t b = 0; b < lists; ++b) {
+        object->ReserveBatch(static_cast<int32_t>(b), counts[b]);
+        object->LockBatch(static_cast<int32_t>(b));
     }
-    std::vector<int32_t> next(static_cast<size_t>(lists), 0);
-    for (size_t i = 0; i < sources.size(); ++i) {
-        const auto b = static_cast<int32_t>(i % static_cast<size_t>(lists));
-        object->WriteParticleQuad(colour1, sources[i], b, next[static_cast<size_t>(b)]++, quadSide, 1.0f);
-    }
+    for (size_t i = 0; i < sources.size(); ++i)
+        object->WriteParticleQuad(colour1, sources[i], static_cast<int32_t>(i % lists), next[i % lists]++, quadSide,
+                                  1.0f);
     for (const ParticleRecord& trail : trails) object->WriteParticleQuad(colour1, trail, 0, next[0]++, quadSide, 1.0f);
-    for (int32_t b = 0; b < lists; ++b) object->UnlockBatch(b);
+    for (size_t b = 0; b < lists; ++b) object->UnlockBatch(static_cast<int32_t>(b));
 }
 
 void TestTexGenerator::Render(DS_2D_Light* context, DS_ParticlesObj* object)

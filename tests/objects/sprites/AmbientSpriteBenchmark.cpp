@@ -85,6 +85,7 @@ TEST_F(AmbientSpriteBenchmark, DISABLED_FogAndGrassAgainstTheClearingWithout)
 
     // The update alone (sprites and vertex fill), in blocks of frames taking turns.
     std::vector<std::vector<double>> steps(std::size(variants));
+    for (auto& times : steps) times.reserve(size_t{kBlocks} * kFramesPerBlock);  // no growth counted
     std::vector<uint64_t> allocations(std::size(variants), 0);
     int frame = 100000;
     for (int block = 0; block < kBlocks; ++block) {

@@ -71,6 +71,7 @@ TEST_F(RainBenchmark, DISABLED_RainSlideAgainstTheSameSlideWithoutRain)
 
     // The slide show's Update alone, the variants in alternating blocks.
     std::vector<double> updates[std::size(variants)];
+    for (auto& steps : updates) steps.reserve(size_t{kBlocks} * kFramesPerBlock);  // no growth counted
     const uint64_t allocationsBefore = AllocationCount();
     double time = 1000.0;
     for (int block = 0; block < 2 * kBlocks; ++block) {
