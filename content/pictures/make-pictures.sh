@@ -271,3 +271,26 @@ convert -size 64x256 xc:none -fill '#1a1410' -draw 'polygon 8,255 56,255 56,28 3
 # An autumn leaf with a clear outline and a darker vein.
 convert -size 128x128 xc:none -fill '#c8641e' -draw 'ellipse 64,64 60,34 0,360' \
   -stroke '#7a3010' -strokewidth 3 -draw 'line 6,64 122,64' "${stable[@]}" PNG32:"$out/autumn-leaf.png"
+
+# A smoke puff: pale grey with a soft, irregular alpha (seeded plasma inside a radial
+# fall-off), so a turning puff shows.
+convert -size 128x128 xc:'#dcdce4' \
+  \( -size 128x128 -seed 23 plasma:fractal -colorspace Gray -blur 0x5 \
+     \( -size 128x128 radial-gradient:white-black \) -compose multiply -composite -level 0,45% \) \
+  -alpha off -compose CopyOpacity -composite "${stable[@]}" PNG32:"$out/smoke-puff.png"
+# A flier facing right in four wing frames (64 x 32 each, one file a frame): the head at
+# the front (right) and the wing on top, so turning and mirroring show.
+for frame in 0 1 2 3; do
+  tip=$((4 + frame * 5))
+  convert -size 64x32 xc:none -fill '#3a2a4a' -draw 'ellipse 30,20 18,6 0,360' \
+    -fill '#e0c040' -draw 'circle 52,19 52,14' -fill '#101010' -draw 'circle 54,18 54,17' \
+    -fill 'rgba(150,120,200,0.9)' -draw "polygon 20,16 40,16 30,$tip" \
+    "${stable[@]}" PNG32:"$out/flier-$frame.png"
+done
+# A firefly in three frames (32 x 32): a yellow-green glow, dim, bright, dimmer.
+frame=0
+for glow in 0.45 1.0 0.7; do
+  convert -size 32x32 xc:none -fill "rgba(220,255,120,$glow)" -draw 'circle 16,16 16,6' -blur 0x3 \
+    -fill "rgba(255,255,220,$glow)" -draw 'circle 16,16 16,13' "${stable[@]}" PNG32:"$out/firefly-$frame.png"
+  frame=$((frame + 1))
+done

@@ -18,6 +18,9 @@
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
+#include "objects/generators/BrownAnimation.h"
+#include "objects/generators/PathAnimation.h"
+#include "objects/generators/Smoke.h"
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
 #include "objects/text/TextObjects.h"
@@ -218,8 +221,8 @@ void ExpectSpriteSlides(const DS_SlideShow_Light& show)
     }
 }
 
-// The demo's 3D object slides, after its sprite slides: the class of each object
-// in list order.
+// The demo's object slides (3D objects, then particle generators), after its sprite
+// slides: the class of each object in list order.
 struct DemoObjectSlide {
     const char* what;
     std::vector<bool (*)(const DS_ABObj_Constructor&)> objects;
@@ -227,6 +230,8 @@ struct DemoObjectSlide {
 const DemoObjectSlide kDemoObjectSlides[] = {
     {"butterflies", {IsA<DS_ButterflyConstructor>}},
     {"clock", {IsA<DS_3D_in_2D_array_Constructor>, IsA<DS_ClockConstructor>}},
+    {"smoke and fliers",
+     {IsA<DS_PathAnimtion>, IsA<DS_PathAnimtion>, IsA<DS_BrownAnimation>, IsA<DS_Smoke>}},
 };
 constexpr size_t kDemoSlides =
     kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + std::size(kDemoObjectSlides);

@@ -5,6 +5,10 @@
 #include "ParticleSceneFixture.h"
 #include "TestGenerators.h"
 
+#include "objects/generators/BrownAnimation.h"
+#include "objects/generators/PathAnimation.h"
+#include "objects/generators/Smoke.h"
+
 #include <functional>
 
 namespace {
@@ -76,10 +80,41 @@ protected:
         return WriteEffectSlide(Recipe(), std::move(objects));
     }
 
+    // Smoke, a path animation turned along its path and wandering sprites.
+    std::vector<uint8_t> SpriteGenerators()
+    {
+        auto smoke = std::make_unique<DS_Smoke>();
+        Look(*smoke, 0);
+        smoke->wind.SetValue(70, nullptr);
+        smoke->originLife.SetValue(25, nullptr);
+        smoke->originsPerSecond.value = 10;
+        smoke->spriteSize.value = 16;
+        smoke->direction.value = 90;
+        smoke->position.value = D3DXVECTOR3(32, 60, 0);
+        auto path = std::make_unique<DS_PathAnimtion>();
+        Look(*path, 1);
+        for (float x : {8.0f, 56.0f, 30.0f}) path->path.push_back(PointHandle::Make(x, x / 2, 0));
+        path->travelSpeed.SetValue(20, nullptr);
+        path->size.SetValue(25, nullptr);
+        path->orientation.value = 1;
+        auto wanderers = std::make_unique<DS_BrownAnimation>();
+        Look(*wanderers, 0);
+        wanderers->spriteCount.value = 5;
+        wanderers->size.SetValue(20, nullptr);
+        wanderers->wander.speedFactor.SetValue(25, nullptr);
+        wanderers->region.SetCentred(D3DXVECTOR3(32, 32, 0), 30, 20);
+        ObjectList objects;
+        objects.push_back(std::move(smoke));
+        objects.push_back(std::move(path));
+        objects.push_back(std::move(wanderers));
+        return WriteEffectSlide(Recipe(), std::move(objects));
+    }
+
     static const std::vector<Row>& Rows()
     {
         static const std::vector<Row> rows{
             {"test generators", &ParticleMutationTest::TestGenerators, 6},
+            {"textured sprites", &ParticleMutationTest::SpriteGenerators, 3},
         };
         return rows;
     }
