@@ -334,3 +334,26 @@ glyph() {
 glyph j "#ffe070 #ff9030" -draw 'polyline 40,8 40,44 34,54 24,56 16,50'
 glyph o "#ffffff #ffd0f0 #a0e0ff" -draw 'ellipse 32,32 20,24 0,360'
 glyph y "#ff7060 #ffe070" -draw 'line 12,8 32,32' -draw 'line 52,8 32,32' -draw 'line 32,32 32,58'
+
+# A smoke puff: pale grey with a soft, irregular alpha (seeded plasma inside a radial
+# fall-off), so a turning puff shows.
+convert -size 128x128 xc:'#dcdce4' \
+  \( -size 128x128 -seed 23 plasma:fractal -colorspace Gray -blur 0x5 \
+     \( -size 128x128 radial-gradient:white-black \) -compose multiply -composite -level 0,45% \) \
+  -alpha off -compose CopyOpacity -composite "${stable[@]}" PNG32:"$out/smoke-puff.png"
+# A flier facing right in four wing frames (64 x 32 each, one file a frame): the head at
+# the front (right) and the wing on top, so turning and mirroring show.
+for frame in 0 1 2 3; do
+  tip=$((4 + frame * 5))
+  convert -size 64x32 xc:none -fill '#3a2a4a' -draw 'ellipse 30,20 18,6 0,360' \
+    -fill '#e0c040' -draw 'circle 52,19 52,14' -fill '#101010' -draw 'circle 54,18 54,17' \
+    -fill 'rgba(150,120,200,0.9)' -draw "polygon 20,16 40,16 30,$tip" \
+    "${stable[@]}" PNG32:"$out/flier-$frame.png"
+done
+# A firefly in three frames (32 x 32): a yellow-green glow, dim, bright, dimmer.
+frame=0
+for glow in 0.45 1.0 0.7; do
+  convert -size 32x32 xc:none -fill "rgba(220,255,120,$glow)" -draw 'circle 16,16 16,6' -blur 0x3 \
+    -fill "rgba(255,255,220,$glow)" -draw 'circle 16,16 16,13' "${stable[@]}" PNG32:"$out/firefly-$frame.png"
+  frame=$((frame + 1))
+done

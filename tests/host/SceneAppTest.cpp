@@ -20,6 +20,9 @@
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
 #include "effects/lights/WaterRingLight.h"
+#include "objects/generators/BrownAnimation.h"
+#include "objects/generators/PathAnimation.h"
+#include "objects/generators/Smoke.h"
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
 #include "objects/text/TextObjects.h"
@@ -222,8 +225,8 @@ void ExpectSpriteSlides(const DS_SlideShow_Light& show)
     }
 }
 
-// The demo's 3D object slides, after its sprite slides: the class of each object
-// in list order.
+// The demo's object slides (3D objects, then particle generators), after its sprite
+// slides: the class of each object in list order.
 struct DemoObjectSlide {
     const char* what;
     std::vector<bool (*)(const DS_ABObj_Constructor&)> objects;
@@ -231,6 +234,8 @@ struct DemoObjectSlide {
 const DemoObjectSlide kDemoObjectSlides[] = {
     {"butterflies", {IsA<DS_ButterflyConstructor>}},
     {"clock", {IsA<DS_3D_in_2D_array_Constructor>, IsA<DS_ClockConstructor>}},
+    {"smoke and fliers",
+     {IsA<DS_PathAnimtion>, IsA<DS_PathAnimtion>, IsA<DS_BrownAnimation>, IsA<DS_Smoke>}},
 };
 // The demo's water-ring slides, after its 3D object slides: the light's mode and its
 // one object (above the water in mode 0, under it in mode 1), whose effect the document

@@ -22,6 +22,9 @@
 #include "effects/lights/WaterRingLight.h"
 #include "objects/generators/AirBrushes.h"
 #include "objects/generators/AnimatedFont.h"
+#include "objects/generators/BrownAnimation.h"
+#include "objects/generators/PathAnimation.h"
+#include "objects/generators/Smoke.h"
 #include "objects/sprites/AmbientSprites.h"
 #include "objects/sprites/PlacedSprites.h"
 #include "objects/sprites/FishSprites.h"
@@ -1486,6 +1489,67 @@ bool AddCelebrationSlide(const DemoContent& content, DS_DocResManager& manager, 
     return AddObjectSlide(content, manager, show, L"festival-night.png", std::move(objects));
 }
 
+// [generator slides] ----------------------------------------------------------
+// Dusk with a column of smoke rising from the bottom centre and leaning right; a flier
+// zig-zagging over the sky turned along its path, another running to and fro low over the
+// hills, mirrored going left; twelve fireflies wandering over the middle third. The
+// fliers and fireflies are images of several frames, one file a frame; no effects.
+bool AddSmokeAndFliersSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    const auto frames = [&](const wchar_t* stem, int count, float seconds, DS_ImageFileLink& link) {
+        std::vector<ResourceRecord> records(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const std::wstring name = stem + std::to_wstring(i) + L".png";
+            std::vector<uint8_t> bytes;
+            if (!ReadFile(content.picturesDir + L"\\" + name, bytes)) return false;
+            records[static_cast<size_t>(i)].SetName(kAuthoringFolder + name);
+            records[static_cast<size_t>(i)].SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }
+        link = manager.LinkFromRecordList(records, std::vector<float>(records.size(), seconds));
+        return true;
+    };
+    const auto flier = [&](int orientation, std::initializer_list<D3DXVECTOR3> points, unsigned int speed) {
+        auto path = std::make_unique<DS_PathAnimtion>();
+        path->name = orientation == DS_PathAnimtion::kAlongTravel ? L"Zig-zag flier" : L"Level flier";
+        for (const D3DXVECTOR3& p : points) path->path.push_back(PointHandle::Make(p.x, p.y, p.z));
+        path->travelSpeed.SetValue(speed, nullptr);
+        path->size.SetValue(100, nullptr);
+        path->orientation.value = orientation;
+        path->textures.emplace_back();
+        return path;
+    };
+    auto smoke = std::make_unique<DS_Smoke>();
+    smoke->name = L"Smoke";
+    smoke->textures.emplace_back();
+    smoke->wind.SetValue(60, nullptr);
+    smoke->originsPerSecond.value = 8;
+    smoke->originLife.SetValue(75, nullptr);  // 3 s
+    smoke->spriteSize.value = 96;
+    smoke->direction.value = 90;
+    smoke->originTimeSpeed.SetValue(50, nullptr);
+    smoke->position.value = D3DXVECTOR3(512, 740, 0);
+    auto zigzag = flier(DS_PathAnimtion::kAlongTravel, {{100, 200, 0}, {300, 110, 0}, {500, 220, 0}, {700, 100, 0},
+                                                         {920, 210, 0}}, 50);
+    auto level = flier(DS_PathAnimtion::kMirrorLeft, {{140, 470, 0}, {880, 470, 0}}, 35);
+    auto fireflies = std::make_unique<DS_BrownAnimation>();
+    fireflies->name = L"Fireflies";
+    fireflies->textures.emplace_back();
+    fireflies->spriteCount.value = 12;
+    fireflies->size.SetValue(100, nullptr);
+    fireflies->wander.speedFactor.SetValue(25, nullptr);
+    fireflies->region.SetCentred(D3DXVECTOR3(512, 384, 0), 1024.0f / 3, 768.0f / 3);
+    if (!LinkPicture(content, manager, L"smoke-puff.png", smoke->textures[0]) ||
+        !frames(L"flier-", 4, 0.1f, zigzag->textures[0]) || !frames(L"flier-", 4, 0.1f, level->textures[0]) ||
+        !frames(L"firefly-", 3, 0.15f, fireflies->textures[0]))
+        return false;
+    std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects;
+    objects.push_back(std::move(zigzag));
+    objects.push_back(std::move(level));
+    objects.push_back(std::move(fireflies));
+    objects.push_back(std::move(smoke));  // listed last: drawn first, under the rest
+    return AddObjectSlide(content, manager, show, L"dusk.jpg", std::move(objects));
+}
+
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -1525,6 +1589,8 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
         return false;
     // The 3D objects.
     if (!AddButterflySlide(content, manager, show) || !AddClockSlide(content, manager, show)) return false;
+    // Textured sprites: smoke, fliers on their paths, wandering fireflies.
+    if (!AddSmokeAndFliersSlide(content, manager, show)) return false;
     // The water rings: the picture under the water with an object above it, then the
     // whole composed slide under it.
     if (!AddWaterRingSlide(content, manager, show) || !AddWaterRingSeaSlide(content, manager, show)) return false;

@@ -65,8 +65,10 @@ public:
     void CreateMaskTarget();
     bool MaskRouteReady() const;
 
-    // Image set i; null for i < 0 or past the sets.
+    // Image set i; null for i < 0 or past the sets. The generator's own copy, so an
+    // owner may step its frames.
     const ImageSet* ImageSetAt(int32_t i) const;
+    ImageSet* ImageSetAt(int32_t i);
     // The current frame of image set i; null there or for a set without frames.
     IDirect3DTexture9* CurrentFrameTexture(int32_t i) const;
 

@@ -8,6 +8,9 @@
 #include "common/NumericGuards.h"
 #include "objects/generators/AirBrushes.h"
 #include "objects/generators/AnimatedFont.h"
+#include "objects/generators/BrownAnimation.h"
+#include "objects/generators/PathAnimation.h"
+#include "objects/generators/Smoke.h"
 
 #include <algorithm>
 #include <functional>
@@ -178,6 +181,36 @@ protected:
     }
 
     // The cap rows are mutated a few times only: every play of theirs fills a cap.
+    // Smoke, a path animation turned along its path and wandering sprites.
+    std::vector<uint8_t> SpriteGenerators()
+    {
+        auto smoke = std::make_unique<DS_Smoke>();
+        Look(*smoke, 0);
+        smoke->wind.SetValue(70, nullptr);
+        smoke->originLife.SetValue(25, nullptr);
+        smoke->originsPerSecond.value = 10;
+        smoke->spriteSize.value = 16;
+        smoke->direction.value = 90;
+        smoke->position.value = D3DXVECTOR3(32, 60, 0);
+        auto path = std::make_unique<DS_PathAnimtion>();
+        Look(*path, 1);
+        for (float x : {8.0f, 56.0f, 30.0f}) path->path.push_back(PointHandle::Make(x, x / 2, 0));
+        path->travelSpeed.SetValue(20, nullptr);
+        path->size.SetValue(25, nullptr);
+        path->orientation.value = 1;
+        auto wanderers = std::make_unique<DS_BrownAnimation>();
+        Look(*wanderers, 0);
+        wanderers->spriteCount.value = 5;
+        wanderers->size.SetValue(20, nullptr);
+        wanderers->wander.speedFactor.SetValue(25, nullptr);
+        wanderers->region.SetCentred(D3DXVECTOR3(32, 32, 0), 30, 20);
+        ObjectList objects;
+        objects.push_back(std::move(smoke));
+        objects.push_back(std::move(path));
+        objects.push_back(std::move(wanderers));
+        return WriteEffectSlide(Recipe(), std::move(objects));
+    }
+
     static const std::vector<Row>& Rows()
     {
         static const std::vector<Row> rows{
@@ -186,6 +219,7 @@ protected:
             {"saturated trail rate", &ParticleMutationTest::SaturatedTrailRate, 1, 2, 2},
             {"sources past the cap", &ParticleMutationTest::SourcesPastTheCap, 1, 2, 2},
             {"emitter rate past the cap", &ParticleMutationTest::EmitterRatePastTheCap, 1, 2, 2},
+            {"textured sprites", &ParticleMutationTest::SpriteGenerators, 3},
         };
         return rows;
     }
