@@ -18,6 +18,9 @@
 #include "effects/lights/LakeLight.h"
 #include "effects/lights/MatrixCodeLight.h"
 #include "effects/lights/UnderwaterLight.h"
+#include "objects/generators/Lightning.h"
+#include "objects/generators/RadialRays.h"
+#include "objects/generators/SingleRectGenerators.h"
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
 #include "objects/text/TextObjects.h"
@@ -227,11 +230,14 @@ struct DemoObjectSlide {
 const DemoObjectSlide kDemoObjectSlides[] = {
     {"butterflies", {IsA<DS_ButterflyConstructor>}},
     {"clock", {IsA<DS_3D_in_2D_array_Constructor>, IsA<DS_ClockConstructor>}},
+    {"storm", {IsA<DS_LightningGN>}},
+    {"garden", {IsA<DS_Plant>, IsA<DS_StaticAnimation>, IsA<DS_RadialRays>}},
 };
 constexpr size_t kDemoSlides =
     kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + std::size(kDemoObjectSlides);
 
-void ExpectObjectSlides(const DS_SlideShow_Light& show)
+// Each generator's effect link resolves to the effect the document embeds.
+void ExpectObjectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
 {
     for (size_t i = 0; i < std::size(kDemoObjectSlides); ++i) {
         const DemoObjectSlide& expected = kDemoObjectSlides[i];
@@ -239,8 +245,11 @@ void ExpectObjectSlides(const DS_SlideShow_Light& show)
         const size_t index = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + i;
         const DS_SlideContainer& slide = *show.Slides()[index];
         ASSERT_EQ(slide.Objects().size(), expected.objects.size());
-        for (size_t k = 0; k < expected.objects.size(); ++k)
+        for (size_t k = 0; k < expected.objects.size(); ++k) {
             EXPECT_TRUE(expected.objects[k](slide.Objects()[k]->Constructor())) << k;
+            if (const auto* g = dynamic_cast<const DS_TexParticleGenerator*>(&slide.Objects()[k]->Constructor()))
+                EXPECT_TRUE(manager.GetEffect(g->effectLink)) << k << ": the document embeds the effect";
+        }
     }
 }
 
@@ -251,7 +260,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
 {
     ASSERT_EQ(show.Slides().size(), kDemoSlides);
     ExpectSpriteSlides(show);
-    ExpectObjectSlides(show);
+    ExpectObjectSlides(show, manager);
     for (size_t i = 0; i < std::size(kDemoEffectSlides); ++i) {
         const DemoEffectSlide& expected = kDemoEffectSlides[i];
         SCOPED_TRACE(expected.what);
