@@ -357,3 +357,31 @@ for glow in 0.45 1.0 0.7; do
     -fill "rgba(255,255,220,$glow)" -draw 'circle 16,16 16,13' "${stable[@]}" PNG32:"$out/firefly-$frame.png"
   frame=$((frame + 1))
 done
+
+# A storm sky for the lightning: dark cloud banks over a black horizon.
+convert -size 1024x768 gradient:'#2a2e3c'-'#06070c' -seed 11 \
+  \( -size 1024x768 plasma:fractal -colorspace Gray -blur 0x12 \) -compose multiply -composite \
+  -fill '#040406' -draw 'polygon 0,690 200,650 420,700 640,660 860,700 1024,670 1024,768 0,768' \
+  "${stable[@]}" PNG24:"$out/storm-sky.png"
+# The lightning's strip, 128 x 32: white, opaque along v = 0.5 and fading across; the
+# same along u, so it tiles.
+convert -size 128x32 xc:none -fill white -draw 'rectangle 0,12 127,19' -virtual-pixel tile \
+  -channel A -blur 0x2 +channel "${stable[@]}" PNG32:"$out/lightning-strip.png"
+# A plant, 256 x 512, rooted at the bottom centre with clear margins for its sway: a
+# stem and paired leaves.
+convert -size 256x512 xc:none -fill none -stroke '#2e6a22' -strokewidth 8 \
+  -draw 'path "M 128,511 C 124,380 136,240 128,60"' -stroke none -fill '#3f8a2c' \
+  -draw 'ellipse 96,400 36,14 20,340' -draw 'ellipse 160,330 36,14 200,520' \
+  -draw 'ellipse 100,250 30,12 20,340' -draw 'ellipse 156,180 30,12 200,520' \
+  -fill '#e0b020' -draw 'circle 128,56 128,34' "${stable[@]}" PNG32:"$out/plant.png"
+# Four animation frames, 64 x 64 flat colours: red, green, blue, yellow.
+frame=1
+for colour in '#ff0000' '#00ff00' '#0000ff' '#ffff00'; do
+  convert -size 64x64 xc:"$colour" -type TrueColorAlpha "${stable[@]}" PNG32:"$out/frame-$frame.png"
+  frame=$((frame + 1))
+done
+# A sun ray, 256 x 32: bright at u = 0 fading out along u, soft across v.
+convert -size 256x32 xc:'rgb(255,244,210)' \
+  \( -size 32x256 gradient:white-black -rotate -90 \
+     \( -size 256x32 xc:black -fill white -draw 'rectangle 0,8 255,23' -blur 0x4 \) -compose multiply -composite \) \
+  -alpha off -compose CopyOpacity -composite "${stable[@]}" PNG32:"$out/ray.png"

@@ -23,6 +23,9 @@
 #include "objects/generators/BrownAnimation.h"
 #include "objects/generators/PathAnimation.h"
 #include "objects/generators/Smoke.h"
+#include "objects/generators/Lightning.h"
+#include "objects/generators/RadialRays.h"
+#include "objects/generators/SingleRectGenerators.h"
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
 #include "objects/text/TextObjects.h"
@@ -236,6 +239,8 @@ const DemoObjectSlide kDemoObjectSlides[] = {
     {"clock", {IsA<DS_3D_in_2D_array_Constructor>, IsA<DS_ClockConstructor>}},
     {"smoke and fliers",
      {IsA<DS_PathAnimtion>, IsA<DS_PathAnimtion>, IsA<DS_BrownAnimation>, IsA<DS_Smoke>}},
+    {"storm", {IsA<DS_LightningGN>}},
+    {"garden", {IsA<DS_Plant>, IsA<DS_StaticAnimation>, IsA<DS_RadialRays>}},
 };
 // The demo's water-ring slides, after its 3D object slides: the light's mode and its
 // one object (above the water in mode 0, under it in mode 1), whose effect the document
@@ -342,7 +347,9 @@ void ExpectParticleSlides(const DS_SlideShow_Light& show, DS_DocResManager& mana
     }
 }
 
-void ExpectObjectSlides(const DS_SlideShow_Light& show)
+// Each generator's effect link, where it has one, resolves to the effect the document
+// embeds.
+void ExpectObjectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manager)
 {
     for (size_t i = 0; i < std::size(kDemoObjectSlides); ++i) {
         const DemoObjectSlide& expected = kDemoObjectSlides[i];
@@ -350,8 +357,12 @@ void ExpectObjectSlides(const DS_SlideShow_Light& show)
         const size_t index = kDemoPictureSlides + std::size(kDemoEffectSlides) + std::size(kDemoSpriteSlides) + i;
         const DS_SlideContainer& slide = *show.Slides()[index];
         ASSERT_EQ(slide.Objects().size(), expected.objects.size());
-        for (size_t k = 0; k < expected.objects.size(); ++k)
+        for (size_t k = 0; k < expected.objects.size(); ++k) {
             EXPECT_TRUE(expected.objects[k](slide.Objects()[k]->Constructor())) << k;
+            const auto* g = dynamic_cast<const DS_TexParticleGenerator*>(&slide.Objects()[k]->Constructor());
+            if (g && !g->effectLink.GetPath().empty())
+                EXPECT_TRUE(manager.GetEffect(g->effectLink)) << k << ": the document embeds the effect";
+        }
     }
 }
 
@@ -362,7 +373,7 @@ void ExpectEffectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
 {
     ASSERT_EQ(show.Slides().size(), kDemoSlides);
     ExpectSpriteSlides(show);
-    ExpectObjectSlides(show);
+    ExpectObjectSlides(show, manager);
     ExpectWaterSlides(show, manager);
     ExpectGlassBallSlides(show, manager);
     ExpectParticleSlides(show, manager);

@@ -5,7 +5,7 @@
 // - an effect whose class presets a module link ("common_res.dll", id) keeps that id and
 //   is linked as that module resource;
 // - an effect whose class names no module resource (rotation, bend, perspective,
-//   explosion, texts, waterfall, cloud, day-to-night, rain-on-glass) takes the next free id from
+//   explosion, texts, waterfall, cloud, day-to-night, rain-on-glass, particle mask, glow, plant) takes the next free id from
 //   kFirstPlainEffectId and is linked as a plain file. The module ids the classes name
 //   stop at 2016 (an image), so no module id reaches this range.
 #pragma once
@@ -35,11 +35,14 @@ enum EffectLinkId : int32_t {
     kCloudLink = 3006,
     kDayToNightLink = 3007,
     kParticleMaskLink = 3008,
+    kGlowLink = 3009,
+    kPlantLink = 3010,
+    kAnimationLink = 116,
 };
 constexpr int32_t kFirstPlainEffectId = 3000;
 inline const std::vector<int32_t> kAllContentEffects{
     kCopyLink,  kLightLink,  kWavesLink,      kPatternLink,  kUnderwaterLink, kSpriteGlowLink, kWaterLink,
     kMoveLink,  kExpandLink, kRadialWaveLink, kRotationLink, kBendLink,       kPerspectiveLink,
     kExplosionLink, kTextLink, kWaterfallLink, kCloudLink, kDayToNightLink, kFireLink, kFlameDistortionLink,
-    kParticleMaskLink,
+    kParticleMaskLink, kGlowLink, kPlantLink, kAnimationLink,
 };

@@ -124,6 +124,17 @@ const Interface kInterfaces[] = {
      {"BlendMask", "JoinMask", "CommonTex", "Blend_SumTex", "Blend_ScreenTex", "Blend_ColorDodgeTex"},
      {{"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}},
      {"BlendMask", "JoinMask", "CommonTex", "Blend_SumTex"}},
+    {kGlowLink,
+     {"BlendMask_Max", "Main"},
+     {{"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}, {"Texture3", kTexture, 1}},
+     {"BlendMask_Max"},
+     {"BlendMask_Max"}},
+    {kPlantLink,
+     {"Main"},
+     {{"Texture", kTexture, 1}, {"Time", kFloat, 1}, {"Frequency", kFloat, 1}, {"WMagnitude", kFloat, 1},
+      {"BMagnitude", kFloat, 1}, {"color", kVector, 4}},
+     {"Main"}},
+    {kAnimationLink, {"Blend_Normal"}, {{"Texture", kTexture, 1}, {"Color", kVector, 4}}, {"Blend_Normal"}},
 };
 
 class ContentEffects : public EffectFixture {
@@ -580,6 +591,86 @@ TEST_F(ContentEffects, ParticleMaskComposesTheMaskColourAtItsCoverage)
         Draw(effect.Get(), r.technique, 0xFF804020);
         EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3)) << r.technique << " mask " << std::hex << r.mask;
     }
+}
+
+// Glow: Main lays halos h and cores c over the scene s (0.5, 0.25, 0.125), opaque:
+// lerp(saturate(s + h.rgb x h.a), c.rgb, c.a). BlendMask_Max keeps the brighter of the
+// strip texel and the mask below.
+TEST_F(ContentEffects, GlowLaysHalosAndCoresOverTheScene)
+{
+    auto effect = LoadPacked(kGlowLink);
+    auto scene = Solid(0xFF804020);
+    effect->SetTexture("Texture1", scene.Get());
+    const D3DCOLOR kEmpty = 0x00FFFFFF;
+    struct Row {
+        D3DCOLOR halo, core;
+        Rgba expected;
+    };
+    const Row rows[] = {
+        {kEmpty, kEmpty, {128, 64, 32}},         // empty masks: the scene
+        {0x80FF0000, kEmpty, {255, 64, 32}},     // half a red halo adds 0.5 red, saturated
+        {0xFF404040, kEmpty, {192, 128, 96}},
+        {0xFF404040, 0xFF00FF00, {0, 255, 0}},   // a whole core covers everything
+        {kEmpty, 0x8000FF00, {64, 160, 16}},     // half a core: halfway
+        {kEmpty, 0, {0, 0, 0}},                  // a null core mask blackens: never drawn so
+    };
+    for (const Row& r : rows) {
+        const auto halo = BindSolid(effect.Get(), "Texture2", r.halo);
+        const auto core = BindSolid(effect.Get(), "Texture3", r.core);
+        Draw(effect.Get(), "Main", 0xFF00FF00);
+        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3)) << std::hex << r.halo << " " << r.core;
+    }
+    const auto strip = BindSolid(effect.Get(), "Texture1", 0xFF806040);
+    Draw(effect.Get(), "BlendMask_Max", 0xFF4080A0);
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {0x80, 0x80, 0xA0}, 3));
+}
+
+// Plant: vertical bands (red, green, blue, white) shifted sideways by
+// (WMagnitude sin(Frequency v + Time) + BMagnitude sin(Time)) x (1 - v)^2: near the top
+// the shift is whole, at the bottom row none; a night's "Time" gives the same sway.
+TEST_F(ContentEffects, PlantSwaysItsTopAndKeepsItsRoot)
+{
+    auto effect = LoadPacked(kPlantLink);
+    auto bands = Bands(true);
+    effect->SetTexture("Texture", bands.Get());
+    effect->SetFloat("Frequency", 0.0f);
+    effect->SetFloat("WMagnitude", 0.0f);
+    SetFloats(effect.Get(), "color", {1, 1, 1, 1});
+    struct Row {
+        float bend, time;
+        int x, y, band;
+    };
+    const float quarter = 1.5707964f, night = 1.5707964f + 6.2831853f * 10000.0f;
+    const Row rows[] = {
+        {0, quarter, 40, 4, 0},          // no wind
+        {0.25f, quarter, 40, 4, 1},      // the top reads a quarter further right
+        {0.25f, quarter, 40, 252, 0},    // the root stays
+        {0.25f, night, 40, 4, 1},
+        {0.25f, -quarter, 104, 4, 0},    // and sways back
+    };
+    for (const Row& r : rows) {
+        effect->SetFloat("BMagnitude", r.bend);
+        effect->SetFloat("Time", r.time);
+        Draw(effect.Get(), "Main");
+        EXPECT_TRUE(ProbeBackBuffer().Near(r.x, r.y, Band(r.band), 4))
+            << "bend " << r.bend << " time " << r.time << " at " << r.x << "," << r.y;
+    }
+    SetFloats(effect.Get(), "color", {1, 1, 1, 0.5f});
+    effect->SetFloat("BMagnitude", 0.0f);
+    Draw(effect.Get(), "Main");
+    EXPECT_TRUE(ProbeBackBuffer().Near(40, 128, {128, 0, 0}, 3)) << "half the colour's alpha over black";
+}
+
+// Animation: the frame times "Color" over the target; texture (0.5, 0.25, 1), Color
+// (1, 0.5, 1, 0.5) over black.
+TEST_F(ContentEffects, AnimationTintsItsFrameByColour)
+{
+    auto effect = LoadPacked(kAnimationLink);
+    auto frame = Solid(0xFF8040FF);
+    effect->SetTexture("Texture", frame.Get());
+    SetFloats(effect.Get(), "Color", {1, 0.5f, 1, 0.5f});
+    Draw(effect.Get(), "Blend_Normal");
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {64, 16, 128}, 3));
 }
 
 }  // namespace

@@ -238,6 +238,23 @@ TEST_F(PackerFormat, BlendStatesOfAPassApply)
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {64, 0, 191}));
 }
 
+// BlendOp MAX with ONE / ONE keeps the larger of source and target in every channel,
+// alpha included, in an A8R8G8B8 target: source (0.25, 0.5, 0.75, 0.75) over a clear
+// of 0x80C04020.
+TEST_F(PackerFormat, MaximumBlendKeepsTheLargerValuePerChannelAndAlpha)
+{
+    auto effect = PackAndCreate(OnePass("const Colour = 0.25, 0.5, 0.75, 0.75", "mov r0, $Colour\nmov oC0, r0",
+                                        "AlphaBlendEnable = TRUE\nSrcBlend = ONE\nDestBlend = ONE\nBlendOp = MAX"));
+    ComHolder<IDirect3DSurface9> target, saved;
+    ASSERT_EQ(device_->CreateRenderTarget(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                          target.Receive(), nullptr), S_OK);
+    device_->GetRenderTarget(0, saved.Receive());
+    device_->SetRenderTarget(0, target.Get());
+    Draw(effect.Get(), "Main", 0x80C04020);
+    device_->SetRenderTarget(0, saved.Get());
+    EXPECT_TRUE(ProbeSurface(target.Get()).Near(128, 128, {0xC0, 0x80, 0xBF, 0xBF}, 2, true));
+}
+
 // The sampler's own MIRROR, not the device's WRAP: u' = 2u across a 4-texel ramp.
 TEST_F(PackerFormat, MirrorAddressingFromTheSamplersOwnStates)
 {

@@ -31,6 +31,9 @@
 #include "objects/sprites/FlowSprites.h"
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
+#include "objects/generators/Lightning.h"
+#include "objects/generators/RadialRays.h"
+#include "objects/generators/SingleRectGenerators.h"
 #include "objects/text/TextObjects.h"
 #include "objects/three_d/Butterfly.h"
 #include "objects/three_d/Clock.h"
@@ -70,15 +73,22 @@ bool ReadFile(const std::wstring& path, std::vector<uint8_t>& bytes)
     return !bytes.empty();
 }
 
+// A picture of the content folder as a record named by its authoring path.
+bool PictureRecord(const DemoContent& content, const std::wstring& name, ResourceRecord& record)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(content.picturesDir + L"\\" + name, bytes)) return false;
+    record.SetName(kAuthoringFolder + name);
+    record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return true;
+}
+
 // A picture of the content folder, embedded under its authoring path.
 bool LinkPicture(const DemoContent& content, DS_DocResManager& manager, const std::wstring& name,
                  DS_ImageFileLink& link)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(content.picturesDir + L"\\" + name, bytes)) return false;
     ResourceRecord record;
-    record.SetName(kAuthoringFolder + name);
-    record.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!PictureRecord(content, name, record)) return false;
     link = manager.LinkFromRecord(record);
     return true;
 }
@@ -1550,6 +1560,101 @@ bool AddSmokeAndFliersSlide(const DemoContent& content, DS_DocResManager& manage
     return AddObjectSlide(content, manager, show, L"dusk.jpg", std::move(objects));
 }
 
+// [lightning, plant and ray slides] ------------------------------------------
+// A storm: a branched bolt strikes from the cloud base to the horizon on a cycle, the
+// same bolt each time (seed 7, new shape 0), glowing over the composed sky.
+bool AddStormSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto bolt = std::make_unique<DS_LightningGN>();
+    bolt->name = L"Lightning";
+    DS_ImageFileLink strip;
+    if (!LinkPicture(content, manager, L"lightning-strip.png", strip) ||
+        !EmbedEffect(content, manager, L"glow", bolt->effectLink))
+        return false;
+    bolt->textures.push_back(strip);
+    bolt->colour2.colour.value = 0x00FFB070;  // a blue halo round the white core
+    bolt->start.value = D3DXVECTOR3(430, 60, 0);
+    bolt->end.value = D3DXVECTOR3(560, 680, 0);
+    bolt->coreWidth.value = 6;
+    bolt->glowWidth.value = 48;
+    bolt->detail.value = 6;
+    bolt->jaggedness.SetValue(40, nullptr);
+    bolt->seed.value = 7;
+    bolt->newShapeEachTime.value = 0;
+    bolt->branchLength.SetValue(45, nullptr);
+    bolt->branchAngle.SetValue(30, nullptr);
+    bolt->taper.SetValue(70, nullptr);
+    bolt->branches.value = 3;
+    bolt->subBranches.value = 8;
+    bolt->twigs.value = 16;
+    bolt->flicker.SetValue(40, nullptr);
+    DS_TimeLineControl& cycle = bolt->TimeLine();
+    cycle.mode.value = 1;
+    cycle.invisibleRange.minimum.value = 150;
+    cycle.invisibleRange.maximum.value = 350;
+    cycle.visibleRange.minimum.value = 40;
+    cycle.visibleRange.maximum.value = 80;
+    cycle.fadeIn.SetValue(8, nullptr);
+    cycle.fadeOut.SetValue(60, nullptr);
+    std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects;
+    objects.push_back(std::move(bolt));
+    return AddObjectSlide(content, manager, show, L"storm-sky.png", std::move(objects));
+}
+
+// A garden in the sun: a plant sways in the wind (listed first: drawn on top), a small
+// picture cycles through four colours, and a fan of irregular rays turns slowly behind
+// them from the sun, summed over the picture.
+bool AddGardenSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
+{
+    auto plant = std::make_unique<DS_Plant>();
+    plant->name = L"Plant";
+    plant->textures.emplace_back();
+    if (!LinkPicture(content, manager, L"plant.png", plant->textures.back()) ||
+        !EmbedEffect(content, manager, L"plant", plant->effectLink))
+        return false;
+    plant->rectangle.SetCentred(D3DXVECTOR3(640, 512, 0), 256, 512);
+    plant->windSpeed.SetValue(50, nullptr);
+    plant->frequency.SetValue(30, nullptr);
+    plant->waveMagnitude.SetValue(15, nullptr);
+    plant->bendMagnitude.SetValue(30, nullptr);
+
+    auto animation = std::make_unique<DS_StaticAnimation>();
+    animation->name = L"Colour cycle";
+    std::vector<ResourceRecord> frames(4);
+    for (int i = 0; i < 4; ++i)
+        if (!PictureRecord(content, L"frame-" + std::to_wstring(i + 1) + L".png", frames[static_cast<size_t>(i)]))
+            return false;
+    animation->textures.push_back(manager.LinkFromRecordList(frames, {0.5f, 0.5f, 0.5f, 0.5f}));
+    if (!EmbedEffect(content, manager, L"animation", animation->effectLink)) return false;
+    animation->rectangle.SetCentred(D3DXVECTOR3(200, 600, 0), 64, 64);
+    animation->animationSpeed.SetValue(100, nullptr);
+
+    auto rays = std::make_unique<DS_RadialRays>();
+    rays->name = L"Sun rays";
+    rays->textures.emplace_back();
+    if (!LinkPicture(content, manager, L"ray.png", rays->textures.back()) ||
+        !EmbedEffect(content, manager, L"particle_mask", rays->effectLink))
+        return false;
+    rays->position.value = D3DXVECTOR3(860, 110, 0);
+    rays->colour1.colour.value = 0x0060D0FF;  // warm
+    rays->colour1.alpha.SetValue(40, nullptr);
+    rays->blendMode.value = DS_TexParticleGenerator::kSum;
+    rays->rayLength.value = 520;
+    rays->rayWidth.value = 70;
+    rays->rayCount.value = 14;
+    rays->irregular.value = 1;
+    rays->seed.value = 3;
+    rays->lengthSpread.SetValue(45, nullptr);
+    rays->rotationSpeed.SetValue(3, nullptr);  // 0.06 radians a second
+    rays->fadeDepth.SetValue(0, nullptr);
+
+    std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects;
+    objects.push_back(std::move(plant));
+    objects.push_back(std::move(animation));
+    objects.push_back(std::move(rays));
+    return AddObjectSlide(content, manager, show, L"garden.jpg", std::move(objects));
+}
+
 }  // namespace
 
 bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
@@ -1591,6 +1696,8 @@ bool BuildDemoScene(const DemoContent& content, DS_DocResManager& manager, DS_Sl
     if (!AddButterflySlide(content, manager, show) || !AddClockSlide(content, manager, show)) return false;
     // Textured sprites: smoke, fliers on their paths, wandering fireflies.
     if (!AddSmokeAndFliersSlide(content, manager, show)) return false;
+    // Lightning, then a plant, an animation and rays.
+    if (!AddStormSlide(content, manager, show) || !AddGardenSlide(content, manager, show)) return false;
     // The water rings: the picture under the water with an object above it, then the
     // whole composed slide under it.
     if (!AddWaterRingSlide(content, manager, show) || !AddWaterRingSeaSlide(content, manager, show)) return false;

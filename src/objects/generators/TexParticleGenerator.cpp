@@ -137,19 +137,55 @@ bool DS_TexParticleGenerator::DrawJoinMaskSprites(DS_ParticlesObj& object, int32
     if (MaskRouteReady()) {
         ID3DXEffect* effect = effect_.Get();
         effect->SetTechnique("JoinMask");
-        const bool drawn = DrawIntoMask(context, kJoinMaskClear, [&] {
-            for (int32_t i = 0; i <= k; ++i) {
-                effect->SetTexture("Texture1", CurrentFrameTexture(i));
-                object.DrawBatch(context, i, effect);
-            }
-        });
-        if (drawn) return true;
+        BatchImages pairs;
+        for (int32_t i = 0; i <= k; ++i) pairs.emplace_back(i, i);
+        if (DrawIntoMask(context, kJoinMaskClear, [&] { DrawMaskBatches(context, object, pairs); })) return true;
         FallBackFromMask(context);
     }
     BatchImages pairs;
     for (int32_t i = 0; i <= k && i < object.BatchListSize(); ++i) pairs.emplace_back(i, i);
     DrawPlainBatches(context, object, pairs);
     return false;
+}
+
+void DS_TexParticleGenerator::DrawTwoBatchMask(DS_2D_Light& context, DS_ParticlesObj& object,
+                                               const BatchImages& cores, const BatchImages& halos)
+{
+    maskDrawn_ = false;
+    if (MaskRouteReady()) {
+        ID3DXEffect* effect = effect_.Get();
+        effect->SetTechnique("BlendMask_Max");
+        IDirect3DTexture9* coreMask = nullptr;
+        const bool begun = DrawIntoMask(context, kBlendMaskClear, [&] {
+            DrawMaskBatches(context, object, cores);
+            coreMask = maskTarget_->Swap(g_device);
+            if (!coreMask) return;
+            g_device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlendMaskClear, 1.0f, 0);  // Swap clears opaque
+            DrawMaskBatches(context, object, halos);
+        });
+        if (begun && coreMask) {
+            // Never without both masks: a null core mask reads alpha 1 and blackens the scene.
+            effect->SetTechnique("Main");
+            effect->SetTexture("Texture1", context.GetSceneTexture());
+            effect->SetTexture("Texture2", maskTarget_->Current());
+            effect->SetTexture("Texture3", coreMask);
+            context.DrawWholeTargetFX(effect);
+            return;
+        }
+        maskDrawn_ = false;
+        FallBackFromMask(context);
+    }
+    DrawPlainBatches(context, object, halos);
+    DrawPlainBatches(context, object, cores);
+}
+
+void DS_TexParticleGenerator::DrawMaskBatches(DS_2D_Light& context, DS_ParticlesObj& object, const BatchImages& pairs)
+{
+    ID3DXEffect* effect = effect_.Get();
+    for (const auto& [batch, image] : pairs) {
+        effect->SetTexture("Texture1", CurrentFrameTexture(image));
+        object.DrawBatch(context, batch, effect);
+    }
 }
 
 void DS_TexParticleGenerator::ComposeMask(DS_2D_Light& context)

@@ -21,6 +21,13 @@
 // the scene to the target first, and ComposeMask draws only a mask drawn in this
 // frame's pass.
 //
+// The two-batch mask (DrawTwoBatchMask, "glow" effects: lightning, falling stars,
+// fireworks): core batches and halo batches into the two textures of the mask target
+// ("BlendMask_Max", each over transparent black), then "Main" lays both over the scene,
+// opaque over the whole target. It always reads the scene, so its owners answer
+// NeedsBackground with MaskRouteReady alone. Without the route, or when the target
+// cannot begin or swap, the plain path draws the halos first, then the cores.
+//
 // Stored form ("DS_TexParticleGenerator", version 3): image links, effect link, int32
 // colour 1, uint32 transparency 1, int32 colour 2, uint32 transparency 2, int32 blend
 // mode, int32 vertical flip, int32 horizontal flip, int32 package flag, then the
@@ -65,10 +72,10 @@ public:
     void CreateMaskTarget();
     bool MaskRouteReady() const;
 
-    // Image set i; null for i < 0 or past the sets. The generator's own copy, so an
-    // owner may step its frames.
+    // Image set i; null for i < 0 or past the sets (the generator's own copy: stepping
+    // it moves this generator's frames only).
     const ImageSet* ImageSetAt(int32_t i) const;
-    ImageSet* ImageSetAt(int32_t i);
+    ImageSet* ImageSetAt(int32_t i) { return const_cast<ImageSet*>(std::as_const(*this).ImageSetAt(i)); }
     // The current frame of image set i; null there or for a set without frames.
     IDirect3DTexture9* CurrentFrameTexture(int32_t i) const;
 
@@ -82,6 +89,12 @@ public:
     // "Blend_ScreenTex", "Blend_ColorDodgeTex", "Blend_SumTex"; another mode keeps the
     // technique and textures of the mask pass. Nothing without this frame's mask.
     void ComposeMask(DS_2D_Light& context);
+    // Cores into the mask target's first texture, halos into its second, then both over
+    // the scene by "Main" (Texture1 the scene, Texture2 the halos, Texture3 the cores);
+    // each batch with its image. Plainly (halos, then cores) without the route or when
+    // the target cannot begin or swap.
+    void DrawTwoBatchMask(DS_2D_Light& context, DS_ParticlesObj& object, const BatchImages& cores,
+                          const BatchImages& halos);
     // For each pair in order: stage 0 := CurrentFrameTexture (image), the batch without effect.
     void DrawPlainBatches(DS_2D_Light& context, DS_ParticlesObj& object, const BatchImages& pairs);
 
@@ -111,6 +124,8 @@ protected:
     bool DrawIntoMask(DS_2D_Light& context, D3DCOLOR clear, Draw draw);
     // The plain path's start after a mask pass could not begin.
     void FallBackFromMask(DS_2D_Light& context);
+    // Each batch of `pairs` through the effect with its image as "Texture1".
+    void DrawMaskBatches(DS_2D_Light& context, DS_ParticlesObj& object, const BatchImages& pairs);
 
 private:
     std::vector<ImageSet> imageSets_;

@@ -9,7 +9,10 @@
 #include "objects/generators/AirBrushes.h"
 #include "objects/generators/AnimatedFont.h"
 #include "objects/generators/BrownAnimation.h"
+#include "objects/generators/Lightning.h"
 #include "objects/generators/PathAnimation.h"
+#include "objects/generators/RadialRays.h"
+#include "objects/generators/SingleRectGenerators.h"
 #include "objects/generators/Smoke.h"
 
 #include <algorithm>
@@ -32,7 +35,7 @@ protected:
     static EffectSlideRecipe Recipe()
     {
         EffectSlideRecipe recipe(64, 64);
-        recipe.embeddedEffects = {kParticleMaskLink};
+        recipe.embeddedEffects = {kParticleMaskLink, kGlowLink, kPlantLink, kAnimationLink};
         recipe.images = {ParticlePicture(ParticlePictureLink(1), DotTexel),
                          ParticlePicture(ParticlePictureLink(2), QuadrantTexel),
                          ParticlePicture(kGlyphPackage, QuadrantTexel)};
@@ -208,6 +211,48 @@ protected:
         objects.push_back(std::move(smoke));
         objects.push_back(std::move(path));
         objects.push_back(std::move(wanderers));
+    // A branched lightning on a cycle, a plant, an animation and an irregular fan of rays.
+    std::vector<uint8_t> ConcreteGenerators()
+    {
+        auto bolt = std::make_unique<DS_LightningGN>();
+        Look(*bolt, 1);
+        bolt->effectLink = ContentEffectLink(kGlowLink);
+        bolt->start.value = D3DXVECTOR3(4, 4, 0);
+        bolt->end.value = D3DXVECTOR3(60, 56, 0);
+        bolt->coreWidth.value = 3;
+        bolt->glowWidth.value = 9;
+        bolt->detail.value = 4;
+        bolt->jaggedness.SetValue(40, nullptr);
+        bolt->branchLength.SetValue(50, nullptr);
+        bolt->branches.value = 2;
+        bolt->subBranches.value = 3;
+        bolt->twigs.value = 4;
+        bolt->TimeLine().mode.value = 1;
+        auto plant = std::make_unique<DS_Plant>();
+        Look(*plant, 2);
+        plant->effectLink = ContentEffectLink(kPlantLink);
+        plant->rectangle.SetCentred(D3DXVECTOR3(32, 32, 0), 20, 40);
+        plant->windSpeed.SetValue(50, nullptr);
+        plant->bendMagnitude.SetValue(50, nullptr);
+        auto animation = std::make_unique<DS_StaticAnimation>();
+        Look(*animation, 0);
+        animation->effectLink = ContentEffectLink(kAnimationLink);
+        animation->rectangle.SetCentred(D3DXVECTOR3(16, 16, 0), 16, 16);
+        animation->animationSpeed.SetValue(100, nullptr);
+        auto rays = std::make_unique<DS_RadialRays>();
+        Look(*rays, 3);
+        rays->position.value = D3DXVECTOR3(40, 20, 0);
+        rays->rayLength.value = 30;
+        rays->rayWidth.value = 6;
+        rays->rayCount.value = 9;
+        rays->irregular.value = 1;
+        rays->lengthSpread.SetValue(50, nullptr);
+        rays->rotationSpeed.SetValue(50, nullptr);
+        ObjectList objects;
+        objects.push_back(std::move(bolt));
+        objects.push_back(std::move(plant));
+        objects.push_back(std::move(animation));
+        objects.push_back(std::move(rays));
         return WriteEffectSlide(Recipe(), std::move(objects));
     }
 
@@ -220,6 +265,7 @@ protected:
             {"sources past the cap", &ParticleMutationTest::SourcesPastTheCap, 1, 2, 2},
             {"emitter rate past the cap", &ParticleMutationTest::EmitterRatePastTheCap, 1, 2, 2},
             {"textured sprites", &ParticleMutationTest::SpriteGenerators, 3},
+            {"lightning, plant, animation, rays", &ParticleMutationTest::ConcreteGenerators, 4},
         };
         return rows;
     }

@@ -136,7 +136,16 @@ void TestTexGenerator::Render(DS_2D_Light* context, DS_ParticlesObj* object)
         DrawBlendMaskSprites(*context, CurrentFrameTexture(0), *object);
         return;
     }
+    if (maskFlag == 2) {
+        DrawTwoBatchMask(*context, *object, {{0, 0}}, {{1, 1}});
+        return;
+    }
     if (DrawJoinMaskSprites(*object, object->BatchListSize() - 1, *context)) ComposeMask(*context);
+}
+
+bool TestTexGenerator::NeedsBackground()
+{
+    return maskFlag == 2 ? MaskRouteReady() : DS_TexParticleGenerator::NeedsBackground();
 }
 
 // [placement] ---------------------------------------------------------------------

@@ -12,7 +12,9 @@
 // mask flag its clone makes the mask target. Its update steps the lists, emits trails
 // and writes its particles in colour 1 (source i into batch i mod batches, trails into
 // batch 0). One batch draws through DrawBlendMaskSprites with image 0; two through
-// DrawJoinMaskSprites and ComposeMask.
+// DrawJoinMaskSprites and ComposeMask, or, with mask flag 2, through DrawTwoBatchMask
+// (batch 0 the cores with image 0, batch 1 the halos with image 1), whose owners ask
+// for the scene exactly when the mask route is ready.
 //
 // "LumenTestStatic", "LumenTestOrigins" and "LumenTestRegion" store version 1 and then
 // their base's part; they draw nothing. The origin generator stores the origin part.
@@ -48,6 +50,7 @@ public:
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
     void Update(double objectTime, DS_ParticlesObj* object) override;
     void CreateDeviceResources(DS_ParticlesObj* object) override;
+    bool NeedsBackground() override;
 
     int32_t batches = 1;
     int32_t maskFlag = 1;
