@@ -75,11 +75,6 @@ const ImageSet* DS_TexParticleGenerator::ImageSetAt(int32_t i) const
     return &imageSets_[static_cast<size_t>(i)];
 }
 
-ImageSet* DS_TexParticleGenerator::ImageSetAt(int32_t i)
-{
-    return const_cast<ImageSet*>(std::as_const(*this).ImageSetAt(i));
-}
-
 IDirect3DTexture9* DS_TexParticleGenerator::CurrentFrameTexture(int32_t i) const
 {
     const ImageSet* set = ImageSetAt(i);

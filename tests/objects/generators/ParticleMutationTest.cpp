@@ -183,7 +183,6 @@ protected:
         return WriteEffectSlide(Recipe(), std::move(objects));
     }
 
-    // The cap rows are mutated a few times only: every play of theirs fills a cap.
     // Smoke, a path animation turned along its path and wandering sprites.
     std::vector<uint8_t> SpriteGenerators()
     {
@@ -211,6 +210,9 @@ protected:
         objects.push_back(std::move(smoke));
         objects.push_back(std::move(path));
         objects.push_back(std::move(wanderers));
+        return WriteEffectSlide(Recipe(), std::move(objects));
+    }
+
     // A branched lightning on a cycle, a plant, an animation and an irregular fan of rays.
     std::vector<uint8_t> ConcreteGenerators()
     {
@@ -256,6 +258,7 @@ protected:
         return WriteEffectSlide(Recipe(), std::move(objects));
     }
 
+    // The cap rows are mutated a few times only: every play of theirs fills a cap.
     static const std::vector<Row>& Rows()
     {
         static const std::vector<Row> rows{
