@@ -1,6 +1,6 @@
 // A benchmark, not a test (disabled; never part of a CTest run; scripts/bench runs it):
 // the frame time at 1024 x 768 of a slide with a textured test generator of about
-// 5,000 live particles (100 wandering sources, 49 trails per second each living 1 s,
+// 6,000 live particles (100 wandering sources, 60 trails per second each living 1 s,
 // 16-pixel dots, blend mode 0 through the mask) against the same slide with the
 // generator disabled, in alternating blocks, medians; and the CPU time and heap
 // allocations of its update alone. Likewise a painted night: 5,000 twinkling stars and
@@ -35,7 +35,7 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandMaskedParticlesAgainstThePlainSli
     generator->effectLink = ContentEffectLink(kParticleMaskLink);
     generator->quadSide = 16.0f;
     generator->life.value = 1;
-    generator->trailRate.value = 49;
+    generator->trailRate.value = 99;  // a trail every frame at 60 frames a second
     generator->speed.value = 20;
     generator->trailSwitch.value = 1;
     // Rows of 10 over the picture.
@@ -62,9 +62,11 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandMaskedParticlesAgainstThePlainSli
                                                   [&](size_t c) { object.SetEnabled(c == 1); });
     PrintBenchRow("5000 particles masked", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
 
-    object.Update(1000.0);
+    // The update goes on from the last frame's clock (each case counts 1 + kBlocks blocks
+    // of frames): a jump would be a burst of trails, not a steady frame.
+    const double lastFrame = (1 + kBlocks) * kFramesPerBlock / 60.0;
     PrintBenchRow("5000 particles update", BenchKind::Step,
-                  MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
+                  MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, lastFrame), "-", 0);
 }
 
 TEST_F(ParticleBenchmark, DISABLED_FiveThousandTwinklingStarsAndAnAuroraAgainstThePlainSlide)
