@@ -63,10 +63,15 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandMaskedParticlesAgainstThePlainSli
     PrintBenchRow("5000 particles masked", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
 
     // The update goes on from the last frame's clock (each case counts 1 + kBlocks blocks
-    // of frames): a jump would be a burst of trails, not a steady frame.
+    // of frames) after four trail lifetimes of steps: the trail pool grows to the flow's
+    // peak over the first two (trails born together die together), and only a steady
+    // frame is measured.
     const double lastFrame = (1 + kBlocks) * kFramesPerBlock / 60.0;
+    const auto step = [&](double t) { object.Update(t); };
+    constexpr int kWarmUpSteps = 240;
+    for (int i = 1; i <= kWarmUpSteps; ++i) step(lastFrame + i / 60.0);
     PrintBenchRow("5000 particles update", BenchKind::Step,
-                  MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, lastFrame), "-", 0);
+                  MeasureSteps(step, kBlocks, kFramesPerBlock, lastFrame + kWarmUpSteps / 60.0), "-", 0);
 }
 
 TEST_F(ParticleBenchmark, DISABLED_FiveThousandTwinklingStarsAndAnAuroraAgainstThePlainSlide)
