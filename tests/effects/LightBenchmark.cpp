@@ -8,7 +8,7 @@
 // the ripple's frame step (its simulation and vertex fill) at the slide's grid and near
 // the cell cap; and the scrolling glass ball of the demo's second ball slide (16:9
 // background, overlays and stand). By hand:
-//   scripts/wine-run build/bin/effects_tests.exe --gtest_also_run_disabled_tests
+//   scripts/wine-run build/bin/light_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*LightBenchmark*'
 // (one command line).
 #include "EffectSceneFixture.h"

@@ -4,7 +4,7 @@
 // under a plain DS_2D_Light, in alternating blocks, medians; and the CPU time of one
 // step and fill on the grid of 1920 x 1080 at cell 4 (130,351 quads, 12.5 MB of
 // vertices). By hand:
-//   scripts/wine-run build/bin/effects_tests.exe --gtest_also_run_disabled_tests
+//   scripts/wine-run build/bin/light_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*GlyphBenchmark*'
 // (one command line).
 #include "../EffectSceneFixture.h"
