@@ -277,8 +277,9 @@ std::wstring FrameLabel(size_t index, const SlideClasses& classes)
     wchar_t number[8];
     std::swprintf(number, 8, L"%02zu", index);
     std::wstring label = number + (L"-" + classes.light);
+    std::set<std::wstring> named;
     for (const std::wstring& name : classes.first)
-        if (label.find(name) == std::wstring::npos) label += L"-" + name;
+        if (named.insert(name).second) label += L"-" + name;
     return label;
 }
 
@@ -305,6 +306,7 @@ TEST_F(DemoScene, PlaysWholeThroughSceneRender)
     double shortest = ShownSeconds(show, 0);
     for (size_t k = 0; k < show.Slides().size(); ++k) {
         ASSERT_NE(show.Slides()[k]->hold.value, 1) << "slide " << k << " is held: the show would never end";
+        ASSERT_TRUE(std::isfinite(ShownSeconds(show, k))) << "slide " << k;
         shortest = std::min(shortest, ShownSeconds(show, k));
     }
     ASSERT_GT(shortest, 0.0);
