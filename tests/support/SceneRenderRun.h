@@ -31,7 +31,9 @@ inline HANDLE InheritableFile(const std::wstring& path)
     return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
 }
 
-inline RunResult RunSceneRender(const std::wstring& folder, const std::wstring& arguments)
+// Waits up to `waitMs` for the run; a run still going then is ended (status 0xFFFFFFFF)
+// so that no tool outlives its test.
+inline RunResult RunSceneRender(const std::wstring& folder, const std::wstring& arguments, DWORD waitMs = 120000)
 {
     const std::wstring outPath = folder + L"\\stdout.txt", errPath = folder + L"\\stderr.txt";
     HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
@@ -44,8 +46,12 @@ inline RunResult RunSceneRender(const std::wstring& folder, const std::wstring& 
     PROCESS_INFORMATION process{};
     RunResult result;
     if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, 120000);
-        GetExitCodeProcess(process.hProcess, &result.status);
+        if (WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process.hProcess, &result.status);
+        } else {
+            TerminateProcess(process.hProcess, result.status);
+            WaitForSingleObject(process.hProcess, 5000);
+        }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
