@@ -1,8 +1,10 @@
 // A benchmark, not a test (disabled; never part of a CTest run; scripts/bench runs it):
 // the frame time at 1024 x 768 of a slide holding the demo's real-size firework (the
-// celebration slide's burst: 300 sparks once a cycle, trails of 101 a second living 1 s,
-// up to about 30,000 quads a batch, through the two-batch glow mask) against the same
-// slide with the firework disabled, in alternating blocks, medians; and the CPU time of
+// celebration slide's burst: 300 sparks once a cycle, trails at the rate value 50
+// living 1 s; at 60 frames a second the trail counter gives one trail a frame, so up
+// to about 18,600 quads a batch, in two buffer chunks, through the two-batch glow
+// mask) against the same slide with the firework disabled, in alternating blocks,
+// medians; and the CPU time of
 // the firework's slide step alone (time line, sparks, trails and both batches written)
 // over its cycles. By hand:
 //   scripts/wine-run build/bin/generators_tests.exe --gtest_also_run_disabled_tests
@@ -10,8 +12,7 @@
 // (one command line).
 #include "ParticleSceneFixture.h"
 
-#include "document/TimeLine.h"
-#include "objects/generators/Firework.h"
+#include "scene-builder/DemoFireworks.h"
 #include "slides/SlideBench.h"
 
 #include <algorithm>
@@ -23,31 +24,13 @@ constexpr int kBlocks = 6, kFramesPerBlock = 200;
 
 using FireworkBenchmark = ParticleSceneFixture;
 
-// The celebration slide's burst (tools/scene-builder/DemoScene.cpp, AddFireworks).
+// The celebration slide's burst with the test dot and the glow effect.
 std::unique_ptr<DS_FireworkSimple> CelebrationBurst(const FileLinkKey& dot)
 {
     auto burst = std::make_unique<DS_FireworkSimple>();
     burst->textures.emplace_back(DS_FileLink3(dot));
     burst->effectLink = ContentEffectLink(kGlowLink);
-    burst->blendMode.value = 1;
-    burst->colour2.colour.value = 0x0030A0FF;
-    burst->position.value = D3DXVECTOR3(300, 220, 0);
-    burst->sparksPerBurst.value = 300;
-    burst->sparkSize.value = 6;
-    burst->burstSpeed.SetValue(30, nullptr);
-    burst->haloFactor.SetValue(100, nullptr);
-    burst->trailSwitch.value = 1;
-    burst->trailRate.SetValue(50, nullptr);
-    burst->life.SetValue(100, nullptr);
-    burst->trailSize.SetValue(10, nullptr);
-    burst->speed.SetValue(8, nullptr);
-    DS_TimeLineControl& cycle = burst->TimeLine();
-    cycle.mode.value = 1;
-    cycle.invisibleRange.minimum.value = 50;
-    cycle.invisibleRange.maximum.value = 150;
-    cycle.visibleRange.minimum.value = cycle.visibleRange.maximum.value = 120;
-    cycle.fadeIn.SetValue(10, nullptr);
-    cycle.fadeOut.SetValue(50, nullptr);
+    SetCelebrationBurst(*burst);
     return burst;
 }
 
@@ -69,7 +52,7 @@ TEST_F(FireworkBenchmark, DISABLED_CelebrationBurstAgainstThePlainSlide)
         most = std::max(most, g.sources.size() + g.trails.size());
     }
     EXPECT_TRUE(Generator<DS_FireworkSimple>(0).MaskDrawn()) << "the glow mask runs";
-    EXPECT_GT(most, 25000u) << "a real-size burst";
+    EXPECT_GT(most, size_t{kMaxQuadsPerBuffer}) << "a real-size burst: two buffer chunks";
     std::printf("firework: at most %zu quads a batch in 4 s\n", most);
     const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
                                                   [&](size_t c) { object.SetEnabled(c == 1); });
