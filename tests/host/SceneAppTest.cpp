@@ -21,6 +21,7 @@
 #include "effects/lights/UnderwaterLight.h"
 #include "effects/lights/WaterRingLight.h"
 #include "objects/generators/BrownAnimation.h"
+#include "objects/generators/Firework.h"
 #include "objects/generators/PathAnimation.h"
 #include "objects/generators/Smoke.h"
 #include "objects/generators/Lightning.h"
@@ -311,7 +312,8 @@ void ExpectGlassBallSlides(const DS_SlideShow_Light& show, DS_DocResManager& man
 }
 
 // The demo's particle slides, after its glass-ball slides: the class of each object in
-// list order, and whether it links the particle mask effect (which the document embeds).
+// list order, and whether it links an effect (the particle mask or the glow, which the
+// document embeds).
 struct DemoParticleObject {
     bool (*isClass)(const DS_ABObj_Constructor&);
     bool linksEffect;
@@ -322,7 +324,12 @@ struct DemoParticleSlide {
 };
 const DemoParticleSlide kDemoParticleSlides[] = {
     {"night", {{IsA<DS_Aurora>, true}, {IsA<DS_TwinklingStars>, false}}},
-    {"celebration", {{IsA<DS_AnimatedFont>, false}, {IsA<DS_Bling>, true}, {IsA<DS_CustomAirBrush>, false}}},
+    {"celebration",
+     {{IsA<DS_AnimatedFont>, false},
+      {IsA<DS_Bling>, true},
+      {IsA<DS_CustomAirBrush>, false},
+      {IsA<DS_FireworkSimple>, true},
+      {IsA<DS_FireworkSimple>, true}}},
 };
 // The slides these tables describe, from the first; slides after them are the demo's
 // too, and the class walk of SceneClassesTest.cpp covers what they show.

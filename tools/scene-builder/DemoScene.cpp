@@ -1,6 +1,7 @@
 #include "DemoScene.h"
 
 #include "DemoMeshes.h"
+#include "DemoFireworks.h"
 
 #include "audio/Mp3Sound.h"
 #include "audio/WavSound.h"
@@ -1432,9 +1433,45 @@ bool AddNightSlide(const DemoContent& content, DS_DocResManager& manager, DS_Sli
     return AddObjectSlide(content, manager, show, L"night-sky.png", std::move(objects));
 }
 
+// Fireworks for the festival night, both glowing through the glow effect with the soft
+// dot: the real-size burst (DemoFireworks.h) and a fountain of gold sparks on the right
+// (always visible, blend mode 0).
+bool AddFireworks(const DemoContent& content, DS_DocResManager& manager,
+                  std::vector<std::unique_ptr<DS_ABObj_Constructor>>& objects)
+{
+    auto burst = std::make_unique<DS_FireworkSimple>();
+    burst->name = L"Firework";
+    if (!LinkPicture(content, manager, L"soft-dot.png", burst->textures.emplace_back()) ||
+        !EmbedEffect(content, manager, L"glow", burst->effectLink))
+        return false;
+    auto fountain = std::make_unique<DS_FireworkSimple>();
+    fountain->name = L"Fountain";
+    fountain->textures = burst->textures;
+    fountain->effectLink = burst->effectLink;
+
+    SetCelebrationBurst(*burst);
+
+    fountain->colour1.colour.value = 0x0080FFFF;  // pale yellow cores in gold halos
+    fountain->colour2.colour.value = 0x0000B0FF;
+    fountain->position.value = D3DXVECTOR3(800, 600, 0);
+    fountain->sparksPerBurst.value = 40;
+    fountain->sparkSize.value = 5;
+    fountain->burstSpeed.SetValue(25, nullptr);
+    fountain->haloFactor.SetValue(75, nullptr);
+    fountain->trailSwitch.value = 1;
+    fountain->trailRate.SetValue(15, nullptr);
+    fountain->life.SetValue(50, nullptr);
+    fountain->trailSize.SetValue(5, nullptr);
+    fountain->speed.SetValue(5, nullptr);
+    objects.push_back(std::move(burst));
+    objects.push_back(std::move(fountain));
+    return true;
+}
+
 // A festival night: glints spin and sparkle over the rooftops (screened through the
 // mask), a garland of confetti stars is painted with an animated brush, and the word
-// "JOY" stands in animated letters, drawn twice their size about the picture's middle.
+// "JOY" stands in animated letters, drawn twice their size about the picture's middle;
+// behind them fireworks burst and a fountain of sparks flows.
 bool AddCelebrationSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
 {
     auto glints = std::make_unique<DS_Bling>();
@@ -1496,6 +1533,7 @@ bool AddCelebrationSlide(const DemoContent& content, DS_DocResManager& manager, 
     objects.push_back(std::move(word));  // drawn last, over the glints and the garland
     objects.push_back(std::move(glints));
     objects.push_back(std::move(garland));
+    if (!AddFireworks(content, manager, objects)) return false;  // listed last: drawn first
     return AddObjectSlide(content, manager, show, L"festival-night.png", std::move(objects));
 }
 

@@ -9,6 +9,7 @@
 #include "objects/generators/AirBrushes.h"
 #include "objects/generators/AnimatedFont.h"
 #include "objects/generators/BrownAnimation.h"
+#include "objects/generators/Firework.h"
 #include "objects/generators/Lightning.h"
 #include "objects/generators/PathAnimation.h"
 #include "objects/generators/RadialRays.h"
@@ -258,6 +259,29 @@ protected:
         return WriteEffectSlide(Recipe(), std::move(objects));
     }
 
+    // A burst of fireworks on a cycle and a fountain, both with trails through the glow.
+    std::vector<uint8_t> Fireworks()
+    {
+        ObjectList objects;
+        for (int fountain = 0; fountain < 2; ++fountain) {
+            auto g = std::make_unique<DS_FireworkSimple>();
+            Look(*g, fountain ? 0 : 1);
+            g->effectLink = ContentEffectLink(kGlowLink);
+            g->position.value = D3DXVECTOR3(32, 32, 0);
+            g->sparksPerBurst.value = fountain ? 10 : 30;
+            g->sparkSize.value = 4;
+            g->burstSpeed.SetValue(10, nullptr);
+            g->haloFactor.SetValue(50, nullptr);
+            g->trailSwitch.value = 1;
+            g->trailRate.SetValue(10, nullptr);
+            g->life.SetValue(50, nullptr);
+            g->trailSize.SetValue(10, nullptr);
+            if (!fountain) g->TimeLine().mode.value = 1;
+            objects.push_back(std::move(g));
+        }
+        return WriteEffectSlide(Recipe(), std::move(objects));
+    }
+
     // The cap rows are mutated a few times only: every play of theirs fills a cap.
     static const std::vector<Row>& Rows()
     {
@@ -269,6 +293,7 @@ protected:
             {"emitter rate past the cap", &ParticleMutationTest::EmitterRatePastTheCap, 1, 2, 2},
             {"textured sprites", &ParticleMutationTest::SpriteGenerators, 3},
             {"lightning, plant, animation, rays", &ParticleMutationTest::ConcreteGenerators, 4},
+            {"fireworks", &ParticleMutationTest::Fireworks, 2},
         };
         return rows;
     }
