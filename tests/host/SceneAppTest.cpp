@@ -23,6 +23,7 @@
 #include "objects/generators/BrownAnimation.h"
 #include "objects/generators/PathAnimation.h"
 #include "objects/generators/Smoke.h"
+#include "objects/generators/FallingStars.h"
 #include "objects/generators/Lightning.h"
 #include "objects/generators/RadialRays.h"
 #include "objects/generators/SingleRectGenerators.h"
@@ -311,7 +312,7 @@ void ExpectGlassBallSlides(const DS_SlideShow_Light& show, DS_DocResManager& man
 }
 
 // The demo's particle slides, after its glass-ball slides: the class of each object in
-// list order, and whether it links the particle mask effect (which the document embeds).
+// list order, and whether it links an effect (which the document embeds).
 struct DemoParticleObject {
     bool (*isClass)(const DS_ABObj_Constructor&);
     bool linksEffect;
@@ -321,7 +322,7 @@ struct DemoParticleSlide {
     std::vector<DemoParticleObject> objects;
 };
 const DemoParticleSlide kDemoParticleSlides[] = {
-    {"night", {{IsA<DS_Aurora>, true}, {IsA<DS_TwinklingStars>, false}}},
+    {"night", {{IsA<DS_FallingStars>, true}, {IsA<DS_Aurora>, true}, {IsA<DS_TwinklingStars>, false}}},
     {"celebration", {{IsA<DS_AnimatedFont>, false}, {IsA<DS_Bling>, true}, {IsA<DS_CustomAirBrush>, false}}},
 };
 constexpr size_t kDemoSlides = kDemoParticleFirst + std::size(kDemoParticleSlides);
