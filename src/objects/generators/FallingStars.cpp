@@ -89,7 +89,11 @@ void DS_FallingStars::CreateDeviceResources(DS_ParticlesObj* object)
 
 void DS_FallingStars::Update(double objectTime, DS_ParticlesObj* object)
 {
-    DS_ParticleGenerator::Update(objectTime, object);
+    // The base step, with dead stars kept for new ones as dead trails are.
+    timeSpeed.Update(objectTime);
+    const float dt = timeSpeed.Step();
+    starPool.StepAndCollect(sources, dt);
+    trailPool.StepAndCollect(trails, dt);
     const double t = timeSpeed.AccumulatedTime();
     EmitTrails(t);
     SpawnStars(t);
@@ -110,10 +114,10 @@ void DS_FallingStars::SpawnStars(double acceleratedTime)
     for (int i = 0; i < k && sources.size() < kMaxLiveElements; ++i) sources.push_back(MakeStar());
 }
 
-ParticleRecord DS_FallingStars::MakeStar() const
+ParticleRecord DS_FallingStars::MakeStar()
 {
     const D3DXVECTOR3 at = region.RandomPoint();
-    ParticleRecord star(at.x, at.y, at.z);
+    ParticleRecord star = starPool.Take(at.x, at.y, at.z);
     star.channels[ParticleRecord::kAlpha] = 0.0f;
     star.channels[ParticleRecord::kAngle] = static_cast<float>(SceneRandom::Next()) / 32767.0f * kFullTurn;
     const float fadeIn = fadeInTime.Result(), hold = holdTime.Result(), fadeOut = fadeOutTime.Result();

@@ -12,6 +12,7 @@
 #include "objects/generators/FallingStars.h"
 #include "params/SceneRandom.h"
 #include "slides/SlideTestSupport.h"
+#include "support/BenchTable.h"
 #include "support/ByteBuilder.h"
 #include "support/StoredArchives.h"
 
@@ -189,6 +190,28 @@ TEST(FallingStarsTest, OneStarASecondGivesNoneOverHalfASecondAndZeroToTwoOverOne
         ++seen[f.sources.size()];
     }
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], 1000, 100) << k << " stars: one chance in three";
+}
+
+TEST(FallingStarsTest, ASteadyNightReusesDeadStarsAndTrailsWithoutAllocating)
+{
+    DS_FallingStars doc = PinnedSky();
+    doc.starRate.value = 1250;  // 25 a second, each living 1 s
+    doc.fadeInTime.SetValue(20, nullptr);
+    doc.holdTime.SetValue(50, nullptr);
+    doc.fadeOutTime.SetValue(30, nullptr);
+    doc.trailRate.value = 50;
+    doc.life.SetValue(50, nullptr);
+    SceneRandom::Seed(1);
+    DS_ParticlesObj object(doc.Clone());
+    auto& g = dynamic_cast<DS_FallingStars&>(object.Generator());
+    int i = 1;
+    for (; i <= 1200; ++i) object.Update(i / 60.0);  // twenty lives: lists, pools and batches at their steady sizes
+    ASSERT_GT(g.sources.size(), 5u);
+    ASSERT_GT(g.starPool.SpareCount(), 0u) << "dead stars are kept";
+    const uint64_t before = AllocationCount();
+    for (; i <= 1320; ++i) object.Update(i / 60.0);
+    EXPECT_EQ(AllocationCount() - before, 0u);
+    EXPECT_EQ(g.sources.back().Processes().size(), 5u) << "a reused star has the star's chain";
 }
 
 TEST(FallingStarsTest, AStarFadesInHoldsFadesOutAndDiesOnTime)
