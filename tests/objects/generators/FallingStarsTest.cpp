@@ -497,17 +497,8 @@ protected:
 
 TEST_F(FallingStarsDrawTest, CoresAndHalosShowInEveryBlendModeAndPlainly)
 {
-    const struct {
-        const char* what;
-        int32_t mode;
-        bool effect;
-    } cases[] = {{"mode 0", 0, true}, {"mode 1", 1, true}, {"mode 2", 2, true}, {"mode 3", 3, true},
-                 {"no effect", 1, false}};
-    for (const auto& c : cases) {
-        const PixelProbe probe = PlayStars([&](DS_FallingStars& g) {
-            g.blendMode.value = c.mode;
-            if (!c.effect) g.effectLink = DS_HLSLEffectFile();
-        });
+    for (const GlowDrawCase& c : kGlowDrawCases) {
+        const PixelProbe probe = PlayStars([&](DS_FallingStars& g) { c.ApplyTo(g); });
         EXPECT_EQ(Particles(0).NeedsBackground(), c.effect) << c.what << ": the composite reads the scene";
         EXPECT_EQ(Generator<DS_FallingStars>(0).MaskDrawn(), c.effect) << c.what;
         EXPECT_GT(Generator<DS_FallingStars>(0).sources.size(), 1u) << c.what;
