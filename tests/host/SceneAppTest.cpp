@@ -21,12 +21,13 @@
 #include "effects/lights/UnderwaterLight.h"
 #include "effects/lights/WaterRingLight.h"
 #include "objects/generators/BrownAnimation.h"
+#include "objects/generators/FallingStars.h"
 #include "objects/generators/Firework.h"
-#include "objects/generators/PathAnimation.h"
-#include "objects/generators/Smoke.h"
 #include "objects/generators/Lightning.h"
+#include "objects/generators/PathAnimation.h"
 #include "objects/generators/RadialRays.h"
 #include "objects/generators/SingleRectGenerators.h"
+#include "objects/generators/Smoke.h"
 #include "objects/sprites/DischargeBolt.h"
 #include "objects/sprites/Explosion.h"
 #include "objects/text/TextObjects.h"
@@ -323,7 +324,7 @@ struct DemoParticleSlide {
     std::vector<DemoParticleObject> objects;
 };
 const DemoParticleSlide kDemoParticleSlides[] = {
-    {"night", {{IsA<DS_Aurora>, true}, {IsA<DS_TwinklingStars>, false}}},
+    {"night", {{IsA<DS_FallingStars>, true}, {IsA<DS_Aurora>, true}, {IsA<DS_TwinklingStars>, false}}},
     {"celebration",
      {{IsA<DS_AnimatedFont>, false},
       {IsA<DS_Bling>, true},

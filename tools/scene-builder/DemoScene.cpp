@@ -24,6 +24,7 @@
 #include "objects/generators/AirBrushes.h"
 #include "objects/generators/AnimatedFont.h"
 #include "objects/generators/BrownAnimation.h"
+#include "objects/generators/FallingStars.h"
 #include "objects/generators/PathAnimation.h"
 #include "objects/generators/Smoke.h"
 #include "objects/sprites/AmbientSprites.h"
@@ -1394,10 +1395,33 @@ float Scatter(int k, float step)
     return x - std::floor(x);
 }
 
-// A night sky: sixty stars twinkle over the hills and an aurora curtain of forty strips
-// waves above them, screened over the sky through the particle mask.
+// A night sky: sixty stars twinkle over the hills, an aurora curtain of forty strips
+// waves above them, screened over the sky through the particle mask, and shooting stars
+// cross the upper half of the sky with their trails, glowing through the glow mask.
 bool AddNightSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
 {
+    auto shooting = std::make_unique<DS_FallingStars>();
+    shooting->name = L"Falling stars";
+    for (const wchar_t* picture : {L"star.png", L"soft-dot.png", L"soft-dot.png", L"soft-dot.png"})
+        if (!LinkPicture(content, manager, picture, shooting->textures.emplace_back())) return false;
+    if (!EmbedEffect(content, manager, L"glow", shooting->effectLink)) return false;
+    shooting->colour2.colour.value = 0x00FFD0A0;  // a pale blue halo round the white core
+    shooting->colour2.alpha.SetValue(40, nullptr);
+    shooting->region.SetCentred(D3DXVECTOR3(512, 192, 0), 1024, 384);
+    shooting->starRate.SetValue(75, nullptr);   // 1.5 a second
+    shooting->starSpeed.SetValue(40, nullptr);  // 320 px/s
+    shooting->direction.SetValue(325, nullptr);  // down and to the right
+    shooting->starSize.value = 24;
+    shooting->haloFactor.SetValue(75, nullptr);
+    shooting->fadeInTime.SetValue(20, nullptr);
+    shooting->holdTime.SetValue(60, nullptr);
+    shooting->fadeOutTime.SetValue(60, nullptr);
+    shooting->trailSwitch.value = 1;
+    shooting->trailRate.SetValue(20, nullptr);  // 40 trail particles a second
+    shooting->trailSize.SetValue(40, nullptr);
+    shooting->life.SetValue(60, nullptr);
+    shooting->speed.SetValue(8, nullptr);
+
     auto stars = std::make_unique<DS_TwinklingStars>();
     stars->name = L"Twinkling stars";
     if (!LinkPicture(content, manager, L"soft-dot.png", stars->textures.emplace_back())) return false;
@@ -1428,7 +1452,8 @@ bool AddNightSlide(const DemoContent& content, DS_DocResManager& manager, DS_Sli
                          20.0f * i);
     }
     std::vector<std::unique_ptr<DS_ABObj_Constructor>> objects;
-    objects.push_back(std::move(aurora));  // drawn last: in front of the stars
+    objects.push_back(std::move(shooting));  // drawn last: in front of everything
+    objects.push_back(std::move(aurora));    // in front of the stars
     objects.push_back(std::move(stars));
     return AddObjectSlide(content, manager, show, L"night-sky.png", std::move(objects));
 }

@@ -7,8 +7,15 @@
 //   scripts/wine-run build/bin/generators_tests.exe --gtest_also_run_disabled_tests
 //       --gtest_filter='*GeneratorBenchmark*'
 // (one command line).
+// Likewise the night: a dark sky with 60 twinkling stars and an aurora screened through
+// the particle mask, with and without falling stars glowing over its upper half (about
+// 50 stars and 4,800 trail particles live, all through the two-batch glow mask); and the
+// CPU time of their update (stepping, trails, spawning and the quads) and of the quad
+// fill alone.
 #include "ParticleSceneFixture.h"
 
+#include "objects/generators/AirBrushes.h"
+#include "objects/generators/FallingStars.h"
 #include "objects/generators/Lightning.h"
 #include "slides/SlideBench.h"
 
@@ -62,6 +69,78 @@ TEST_F(GeneratorBenchmark, DISABLED_StormLightningAgainstThePlainSlide)
     object.Update(1000.0);
     PrintBenchRow("lightning update", BenchKind::Step,
                   MeasureSteps([&](double time) { object.Update(time); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
+}
+
+D3DCOLOR NightTexel(UINT, UINT y)
+{
+    const auto b = static_cast<D3DCOLOR>(14 + 38 * y / 768);
+    return 0xFF000000u | (b / 3) << 16 | (b / 2) << 8 | b;
+}
+
+TEST_F(GeneratorBenchmark, DISABLED_FallingStarsOverTheNightAgainstThePlainNight)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    const FileLinkKey dot = ParticlePictureLink(1);
+    EffectSlideRecipe recipe(1024, 768, NightTexel);
+    recipe.embeddedEffects = {kParticleMaskLink, kGlowLink};
+    recipe.images = {ParticlePicture(dot, DotTexel)};
+    auto shooting = std::make_unique<DS_FallingStars>();
+    for (int i = 0; i < 4; ++i) shooting->textures.emplace_back(DS_FileLink3(dot));
+    shooting->effectLink = ContentEffectLink(kGlowLink);
+    shooting->colour2.colour.value = 0x00FFD0A0;
+    shooting->region.SetCentred(D3DXVECTOR3(512, 192, 0), 1024, 384);
+    shooting->starRate.SetValue(1250, nullptr);  // 25 a second
+    shooting->starSpeed.SetValue(20, nullptr);
+    shooting->direction.SetValue(325, nullptr);
+    shooting->starSize.value = 24;
+    shooting->haloFactor.SetValue(75, nullptr);
+    shooting->fadeInTime.SetValue(30, nullptr);
+    shooting->holdTime.SetValue(140, nullptr);
+    shooting->fadeOutTime.SetValue(80, nullptr);
+    shooting->trailSwitch.value = 1;
+    shooting->trailRate.SetValue(50, nullptr);  // a trail particle every frame at 60 frames a second
+    shooting->trailSize.SetValue(40, nullptr);
+    shooting->life.SetValue(160, nullptr);
+    shooting->speed.SetValue(8, nullptr);
+    auto stars = std::make_unique<DS_TwinklingStars>();
+    stars->textures.emplace_back(DS_FileLink3(dot));
+    stars->pointSize.value = 20;
+    for (int k = 0; k < 60; ++k) stars->points.emplace_back(16.0f + 16.5f * float(k), 12.0f + 8.5f * float(k), 0.0f);
+    auto aurora = std::make_unique<DS_Aurora>();
+    aurora->textures.emplace_back(DS_FileLink3(dot));
+    aurora->effectLink = ContentEffectLink(kParticleMaskLink);
+    aurora->blendMode.value = 1;
+    aurora->pointSize.value = 36;
+    aurora->curtainHeight.value = 240;
+    aurora->sway.amplitude.SetValue(20, nullptr);
+    aurora->sway.speed.SetValue(30, nullptr);
+    for (int i = 0; i < 40; ++i) aurora->AddPoint(D3DXVECTOR3(120.0f + 20.0f * i, 300.0f, 0), 1, 0.75f, 0, 20.0f * i);
+    ObjectList objects;
+    objects.push_back(std::move(shooting));
+    objects.push_back(std::move(aurora));
+    objects.push_back(std::move(stars));
+    ASSERT_EQ(Load(WriteEffectSlide(recipe, std::move(objects)), kPlacementStretch), S_OK);
+    DS_ABObj& object = Object(0);
+    auto& g = Generator<DS_FallingStars>(0);
+
+    const BenchFrame frame = PlayerFrame(device_.Get(), Show());
+    for (int i = 0; i < 240; ++i) frame(i);  // stars and trails fill up to their steady count
+    const size_t live = g.sources.size() + g.trails.size();
+    EXPECT_GT(live, 4000u);
+    EXPECT_LT(live, 6500u);
+    EXPECT_TRUE(g.MaskDrawn()) << "the glow mask runs";
+    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
+                                                  [&](size_t c) { object.SetEnabled(c == 1); });
+    PrintBenchRow("night with falling stars", BenchKind::Frame, t[1], "plain night", t[0].medianMs);
+
+    // From the last frame's clock (each case counts 1 + kBlocks blocks): a jump would be a burst.
+    const double lastFrame = (1 + kBlocks) * kFramesPerBlock / 60.0;
+    auto& particles = Particles(0);
+    PrintBenchRow("falling stars update", BenchKind::Step,
+                  MeasureSteps([&](double time) { object.Update(time); }, kBlocks, kFramesPerBlock, lastFrame), "-", 0);
+    PrintBenchRow("falling stars quad fill", BenchKind::Step,
+                  MeasureSteps([&](double) { g.WriteStarQuads(particles); }, kBlocks, kFramesPerBlock, lastFrame), "-",
+                  0);
 }
 
 }  // namespace

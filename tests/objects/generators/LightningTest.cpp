@@ -345,17 +345,8 @@ protected:
 
 TEST_F(LightningDrawTest, TheBoltShowsItsCoreAndHaloInEveryBlendModeAndPlainly)
 {
-    const struct {
-        const char* what;
-        int32_t mode;
-        bool effect;
-    } cases[] = {{"mode 0", 0, true}, {"mode 1", 1, true}, {"mode 2", 2, true}, {"mode 3", 3, true},
-                 {"no effect", 1, false}};
-    for (const auto& c : cases) {
-        const PixelProbe probe = PlayBolt([&](DS_LightningGN& g) {
-            g.blendMode.value = c.mode;
-            if (!c.effect) g.effectLink = DS_HLSLEffectFile();
-        });
+    for (const GlowDrawCase& c : kGlowDrawCases) {
+        const PixelProbe probe = PlayBolt([&](DS_LightningGN& g) { c.ApplyTo(g); });
         EXPECT_EQ(Particles(0).NeedsBackground(), c.effect) << c.what << ": the composite reads the scene";
         EXPECT_EQ(Generator<DS_LightningGN>(0).MaskDrawn(), c.effect) << c.what;
         for (int x : {64, 128, 192}) {

@@ -9,6 +9,7 @@
 #include "objects/generators/AirBrushes.h"
 #include "objects/generators/AnimatedFont.h"
 #include "objects/generators/BrownAnimation.h"
+#include "objects/generators/FallingStars.h"
 #include "objects/generators/Firework.h"
 #include "objects/generators/Lightning.h"
 #include "objects/generators/PathAnimation.h"
@@ -282,6 +283,30 @@ protected:
         return WriteEffectSlide(Recipe(), std::move(objects));
     }
 
+    // Shooting stars with trails through the glow mask, over the whole picture.
+    std::vector<uint8_t> FallingStars()
+    {
+        auto stars = std::make_unique<DS_FallingStars>();
+        Look(*stars, 1);
+        stars->textures.emplace_back(DS_FileLink3(ParticlePictureLink(1)));
+        stars->textures.emplace_back(DS_FileLink3(ParticlePictureLink(2)));
+        stars->effectLink = ContentEffectLink(kGlowLink);
+        stars->region.SetCentred(D3DXVECTOR3(32, 32, 0), 64, 64);
+        stars->starRate.SetValue(1000, nullptr);
+        stars->starSpeed.SetValue(5, nullptr);
+        stars->direction.SetValue(300, nullptr);
+        stars->starSize.value = 6;
+        stars->haloFactor.SetValue(50, nullptr);
+        stars->fadeInTime.SetValue(10, nullptr);
+        stars->holdTime.SetValue(20, nullptr);
+        stars->fadeOutTime.SetValue(20, nullptr);
+        stars->trailSwitch.value = 1;
+        stars->trailRate.SetValue(15, nullptr);
+        stars->trailSize.SetValue(50, nullptr);
+        stars->life.SetValue(30, nullptr);
+        return OneObject(std::move(stars));
+    }
+
     // The cap rows are mutated a few times only: every play of theirs fills a cap.
     static const std::vector<Row>& Rows()
     {
@@ -293,6 +318,7 @@ protected:
             {"emitter rate past the cap", &ParticleMutationTest::EmitterRatePastTheCap, 1, 2, 2},
             {"textured sprites", &ParticleMutationTest::SpriteGenerators, 3},
             {"lightning, plant, animation, rays", &ParticleMutationTest::ConcreteGenerators, 4},
+            {"falling stars", &ParticleMutationTest::FallingStars, 1},
             {"fireworks", &ParticleMutationTest::Fireworks, 2},
         };
         return rows;

@@ -7,6 +7,7 @@
 
 #include "objects/generators/ParticleGenerator.h"
 #include "objects/generators/ParticlesObj.h"
+#include "objects/generators/TexParticleGenerator.h"
 
 // Side of the test particle pictures.
 inline constexpr UINT kParticlePictureSide = 64;
@@ -19,6 +20,23 @@ D3DCOLOR QuadrantTexel(UINT x, UINT y);
 FileLinkKey ParticlePictureLink(int n);
 // One picture of kParticlePictureSide square as an embedded image of one frame.
 EmbeddedImage ParticlePicture(const FileLinkKey& link, TexelFunction texel);
+
+// The draw cases of a generator drawn through the two-batch glow mask: each blend mode
+// through the effect (the composite reads the scene whatever the mode), and plainly
+// without an effect.
+struct GlowDrawCase {
+    const char* what;
+    int32_t mode;
+    bool effect;
+
+    void ApplyTo(DS_TexParticleGenerator& g) const
+    {
+        g.blendMode.value = mode;
+        if (!effect) g.effectLink = DS_HLSLEffectFile();
+    }
+};
+inline const GlowDrawCase kGlowDrawCases[] = {
+    {"mode 0", 0, true}, {"mode 1", 1, true}, {"mode 2", 2, true}, {"mode 3", 3, true}, {"no effect", 1, false}};
 
 class ParticleSceneFixture : public EffectSceneFixture {
 protected:
