@@ -38,17 +38,6 @@ std::unique_ptr<DS_FallingStars> ReadBack(const std::vector<uint8_t>& bytes)
     return std::unique_ptr<DS_FallingStars>(dynamic_cast<DS_FallingStars*>(object.release()));
 }
 
-// The state after Seed(1) and `count` draws.
-uint32_t StateAfterSeed1(uint64_t count)
-{
-    const uint32_t kept = SceneRandom::State();
-    SceneRandom::Seed(1);
-    SceneRandom::Skip(count);
-    const uint32_t state = SceneRandom::State();
-    SceneRandom::Seed(kept);
-    return state;
-}
-
 template <class T>
 const T& ProcessAt(const ParticleRecord& particle, size_t i)
 {
@@ -135,7 +124,7 @@ TEST(FallingStarsTest, FirstFramesDrawTrailsThenTheCounterThenFourPerStar)
                  {16827, 9961, 491, 2995},
                  {11942, 4827, 5436, 32391}};
     ASSERT_EQ(g.sources.size(), std::size(drawn));
-    EXPECT_EQ(SceneRandom::State(), StateAfterSeed1(1 + 4 * 5));
+    EXPECT_EQ(SceneRandom::State(), StateAfterSeed(1, 1 + 4 * 5));
     for (size_t i = 0; i < std::size(drawn); ++i) {
         SCOPED_TRACE(i);
         const ParticleRecord& star = g.sources[i];
@@ -159,7 +148,7 @@ TEST(FallingStarsTest, FirstFramesDrawTrailsThenTheCounterThenFourPerStar)
     ASSERT_EQ(g.sources.size(), 10u);
     EXPECT_NEAR(g.sources[5].position.y, 32662 / 327.67f, 1e-3f) << "draw 52";
     EXPECT_NEAR(g.sources[5].position.x, 32757 / 327.67f, 1e-3f) << "draw 53";
-    EXPECT_EQ(SceneRandom::State(), StateAfterSeed1(21 + 30 + 1 + 4 * 5));
+    EXPECT_EQ(SceneRandom::State(), StateAfterSeed(1, 21 + 30 + 1 + 4 * 5));
     EXPECT_EQ(object.BatchCount(0), 10);
     EXPECT_EQ(object.BatchCount(2), 10);
     EXPECT_EQ(object.BatchCount(1), 10);
@@ -175,10 +164,10 @@ TEST(FallingStarsTest, OneStarASecondGivesNoneOverHalfASecondAndZeroToTwoOverOne
     SceneRandom::Seed(1);
     g.SpawnStars(0.5);  // n = 2 x trunc(0.5) = 0
     EXPECT_TRUE(g.sources.empty());
-    EXPECT_EQ(SceneRandom::State(), StateAfterSeed1(1)) << "the counter draws even for none";
+    EXPECT_EQ(SceneRandom::State(), StateAfterSeed(1, 1)) << "the counter draws even for none";
     g.SpawnStars(1.0);  // n = 2: 18467 mod 3 = 2
     EXPECT_EQ(g.sources.size(), 2u);
-    EXPECT_EQ(SceneRandom::State(), StateAfterSeed1(2 + 4 * 2));
+    EXPECT_EQ(SceneRandom::State(), StateAfterSeed(1, 2 + 4 * 2));
 
     int seen[3] = {};
     for (uint32_t seed = 1; seed <= 3000; ++seed) {
@@ -358,10 +347,10 @@ TEST(FallingStarsTest, TheSpawnLoopStopsAtTheStarCapWithoutFurtherDraws)
     SceneRandom::Seed(1);
     g.SpawnStars(1.0);  // k = 41: three fit
     EXPECT_EQ(g.sources.size(), kMaxLiveElements);
-    EXPECT_EQ(SceneRandom::State(), StateAfterSeed1(1 + 4 * 3));
+    EXPECT_EQ(SceneRandom::State(), StateAfterSeed(1, 1 + 4 * 3));
     g.SpawnStars(2.0);
     EXPECT_EQ(g.sources.size(), kMaxLiveElements);
-    EXPECT_EQ(SceneRandom::State(), StateAfterSeed1(1 + 4 * 3 + 1)) << "the counter alone";
+    EXPECT_EQ(SceneRandom::State(), StateAfterSeed(1, 1 + 4 * 3 + 1)) << "the counter alone";
 }
 
 bool AllFinite(const DS_ParticlesObj& object)

@@ -106,15 +106,7 @@ TEST_F(GeneratorBenchmark, DISABLED_FallingStarsOverTheNightAgainstThePlainNight
     stars->textures.emplace_back(DS_FileLink3(dot));
     stars->pointSize.value = 20;
     for (int k = 0; k < 60; ++k) stars->points.emplace_back(16.0f + 16.5f * float(k), 12.0f + 8.5f * float(k), 0.0f);
-    auto aurora = std::make_unique<DS_Aurora>();
-    aurora->textures.emplace_back(DS_FileLink3(dot));
-    aurora->effectLink = ContentEffectLink(kParticleMaskLink);
-    aurora->blendMode.value = 1;
-    aurora->pointSize.value = 36;
-    aurora->curtainHeight.value = 240;
-    aurora->sway.amplitude.SetValue(20, nullptr);
-    aurora->sway.speed.SetValue(30, nullptr);
-    for (int i = 0; i < 40; ++i) aurora->AddPoint(D3DXVECTOR3(120.0f + 20.0f * i, 300.0f, 0), 1, 0.75f, 0, 20.0f * i);
+    auto aurora = BenchAurora(dot);
     ObjectList objects;
     objects.push_back(std::move(shooting));
     objects.push_back(std::move(aurora));

@@ -37,17 +37,6 @@ DS_LightningGN Bolt(unsigned int detail, const std::function<void(DS_LightningGN
     return g;
 }
 
-// The draws a step made: the state after it equals Seed(7) and `count` draws.
-uint32_t StateAfterSeed7(uint64_t count)
-{
-    const uint32_t kept = SceneRandom::State();
-    SceneRandom::Seed(7);
-    SceneRandom::Skip(count);
-    const uint32_t state = SceneRandom::State();
-    SceneRandom::Seed(kept);
-    return state;
-}
-
 size_t TreePoints(const std::vector<BoltPoint>& branch)
 {
     size_t n = branch.size();
@@ -69,7 +58,7 @@ TEST(LightningTest, AStraightBoltIsCutAtItsCornersWithTaperedWeightsAndFades)
     for (const auto& c : cases) {
         DS_LightningGN g = Bolt(c.detail, [](DS_LightningGN& b) { b.taper.SetValue(50, nullptr); });  // t = 0.5
         g.Regenerate();
-        EXPECT_EQ(SceneRandom::State(), StateAfterSeed7(c.draws)) << "detail " << c.detail;
+        EXPECT_EQ(SceneRandom::State(), StateAfterSeed(7, c.draws)) << "detail " << c.detail;
         ASSERT_EQ(g.bolt.size(), c.x.size()) << "detail " << c.detail;
         const size_t n = c.x.size();
         for (size_t k = 0; k < n; ++k) {
@@ -99,7 +88,7 @@ TEST(LightningTest, ASmallTreeAttachesABranchASubBranchAndATwigAtTheirParentsPoi
     g.Regenerate();
     // Plans 2 (twig, sub-branch); main 6 + 1 index; branch 2 + 2 + 1 index; sub-branch
     // 2 + 1 index; twig 2.
-    EXPECT_EQ(SceneRandom::State(), StateAfterSeed7(19));
+    EXPECT_EQ(SceneRandom::State(), StateAfterSeed(7, 19));
     const std::vector<BoltPoint>* parent = &g.bolt;
     const D3DXVECTOR3 end(300, 300, 0);
     const size_t sizes[] = {8, 4, 2, 2};  // passes 2, 1, 0, -1

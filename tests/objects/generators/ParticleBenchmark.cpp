@@ -86,15 +86,7 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandTwinklingStarsAndAnAuroraAgainstT
     stars->pointSize.value = 12;
     for (int i = 0; i < 5000; ++i)
         stars->points.emplace_back(8.0f + 10.0f * float(i % 100), 8.0f + 10.0f * float(i / 100), 0.0f);
-    auto aurora = std::make_unique<DS_Aurora>();
-    aurora->textures.emplace_back(DS_FileLink3(dot));
-    aurora->effectLink = ContentEffectLink(kParticleMaskLink);
-    aurora->blendMode.value = 1;
-    aurora->pointSize.value = 36;
-    aurora->curtainHeight.value = 240;
-    aurora->sway.amplitude.SetValue(20, nullptr);
-    aurora->sway.speed.SetValue(30, nullptr);
-    for (int i = 0; i < 40; ++i) aurora->AddPoint(D3DXVECTOR3(120.0f + 20.0f * i, 300.0f, 0), 1, 0.75f, 0, 20.0f * i);
+    auto aurora = BenchAurora(dot);
     ASSERT_EQ(Load(WriteEffectSlide(recipe, List(std::move(aurora), std::move(stars))), kPlacementStretch), S_OK);
     DS_ABObj& aurora0 = Object(0);
     DS_ABObj& stars1 = Object(1);

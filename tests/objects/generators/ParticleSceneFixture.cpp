@@ -1,5 +1,8 @@
 #include "ParticleSceneFixture.h"
 
+#include "objects/generators/AirBrushes.h"
+#include "params/SceneRandom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -30,4 +33,28 @@ EmbeddedImage ParticlePicture(const FileLinkKey& link, TexelFunction texel)
     image.link = link;
     image.frames.push_back({kParticlePictureSide, kParticlePictureSide, std::move(texel)});
     return image;
+}
+
+uint32_t StateAfterSeed(uint32_t seed, uint64_t count)
+{
+    const uint32_t kept = SceneRandom::State();
+    SceneRandom::Seed(seed);
+    SceneRandom::Skip(count);
+    const uint32_t state = SceneRandom::State();
+    SceneRandom::Seed(kept);
+    return state;
+}
+
+std::unique_ptr<DS_ABObj_Constructor> BenchAurora(const FileLinkKey& image)
+{
+    auto aurora = std::make_unique<DS_Aurora>();
+    aurora->textures.emplace_back(DS_FileLink3(image));
+    aurora->effectLink = ContentEffectLink(kParticleMaskLink);
+    aurora->blendMode.value = 1;
+    aurora->pointSize.value = 36;
+    aurora->curtainHeight.value = 240;
+    aurora->sway.amplitude.SetValue(20, nullptr);
+    aurora->sway.speed.SetValue(30, nullptr);
+    for (int i = 0; i < 40; ++i) aurora->AddPoint(D3DXVECTOR3(120.0f + 20.0f * i, 300.0f, 0), 1, 0.75f, 0, 20.0f * i);
+    return aurora;
 }

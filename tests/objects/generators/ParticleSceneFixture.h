@@ -20,6 +20,12 @@ D3DCOLOR QuadrantTexel(UINT x, UINT y);
 FileLinkKey ParticlePictureLink(int n);
 // One picture of kParticlePictureSide square as an embedded image of one frame.
 EmbeddedImage ParticlePicture(const FileLinkKey& link, TexelFunction texel);
+// The scene sequence's state after Seed(seed) and `count` draws: what a step that drew
+// `count` numbers after that seed leaves (the sequence itself is left as it was).
+uint32_t StateAfterSeed(uint32_t seed, uint64_t count);
+// The benchmarks' aurora: 40 points of `image` screened through the particle mask, a
+// curtain 240 high swaying across the middle of a 1024 x 768 picture.
+std::unique_ptr<DS_ABObj_Constructor> BenchAurora(const FileLinkKey& image);
 
 // The draw cases of a generator drawn through the two-batch glow mask: each blend mode
 // through the effect (the composite reads the scene whatever the mode), and plainly
