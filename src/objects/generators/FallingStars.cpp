@@ -19,8 +19,8 @@ constexpr float kSpinPerSpeed = 0.002f;  // radians per second per pixel per sec
 constexpr float kFullTurn = 6.2831855f;
 constexpr int32_t kStarCores = 0, kTrailCores = 1, kStarHalos = 2, kTrailHalos = 3, kBatches = 4;
 
-const DS_TexParticleGenerator::BatchImages kCoreBatches{{kStarCores, kStarCores}, {kTrailCores, kTrailCores}};
-const DS_TexParticleGenerator::BatchImages kHaloBatches{{kTrailHalos, kTrailHalos}, {kStarHalos, kStarHalos}};
+const DS_TexParticleGenerator::BatchImage kCoreBatches[]{{kStarCores, kStarCores}, {kTrailCores, kTrailCores}};
+const DS_TexParticleGenerator::BatchImage kHaloBatches[]{{kTrailHalos, kTrailHalos}, {kStarHalos, kStarHalos}};
 
 int32_t QuadCount(const std::vector<ParticleRecord>& list)
 {

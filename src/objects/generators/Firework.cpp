@@ -26,8 +26,8 @@ constexpr float kFountainSparkLife = 0.5f;
 constexpr int kInvisible = 1;
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-const DS_TexParticleGenerator::BatchImages kCoreBatches{{0, 0}};
-const DS_TexParticleGenerator::BatchImages kHaloBatches{{1, 0}};
+const DS_TexParticleGenerator::BatchImage kCoreBatches[]{{0, 0}};
+const DS_TexParticleGenerator::BatchImage kHaloBatches[]{{1, 0}};
 
 // The rate that runs a life of `seconds` out: infinite for a life of no length, which
 // PLifeConst completes at once.

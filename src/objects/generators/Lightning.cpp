@@ -26,8 +26,8 @@ constexpr float kCornerCut = 0.67f;
 constexpr float kStartPiece = 0.5f, kEndPiece = 0.7f;
 constexpr int kVisible = 0, kFadingIn = 2, kFadingOut = 3;
 
-const DS_TexParticleGenerator::BatchImages kCoreBatches{{0, 0}};
-const DS_TexParticleGenerator::BatchImages kHaloBatches{{1, 0}};
+const DS_TexParticleGenerator::BatchImage kCoreBatches[]{{0, 0}};
+const DS_TexParticleGenerator::BatchImage kHaloBatches[]{{1, 0}};
 
 D3DXVECTOR3 Perp(const D3DXVECTOR3& v) { return D3DXVECTOR3(v.y, -v.x, 0.0f); }
 

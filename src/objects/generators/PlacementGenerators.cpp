@@ -15,8 +15,6 @@ constexpr unsigned int kOriginTimeSpeed = 50;
 constexpr float kLaunchSpeed = 100.0f;
 constexpr float kPi = 3.1415927f;
 
-float Argument(const std::vector<float>& arguments, size_t i) { return i < arguments.size() ? arguments[i] : 0.0f; }
-
 D3DXVECTOR3 TurnedUnit(const D3DXVECTOR3& axis, const D3DXMATRIX& turn, const D3DXVECTOR3& fallback)
 {
     D3DXVECTOR3 turned;
@@ -48,34 +46,34 @@ void DS_StaticGenerator::ReadFields(DS_IOF_Virtual& archive)
 void MovingOrigin::Step(float dt)
 {
     life -= dt;
-    for (const Callback& callback : callbacks) callback.step(*this, dt, callback.arguments);
+    for (const auto& callback : callbacks) callback.step(*this, dt, callback.arguments);
 }
 
-void OriginKinematics(MovingOrigin& origin, float dt, const std::vector<float>&)
+void OriginKinematics(MovingOrigin& origin, float dt, const OriginArguments&)
 {
     origin.position += origin.velocity * dt + origin.acceleration * (dt * (dt * 0.5f));
     origin.velocity += origin.acceleration * dt;
 }
 
-void OriginGrow(MovingOrigin& origin, float dt, const std::vector<float>& arguments)
+void OriginGrow(MovingOrigin& origin, float dt, const OriginArguments& arguments)
 {
-    origin.size += Argument(arguments, 0) * dt;
+    origin.size += arguments[0] * dt;
 }
 
-void OriginFadeIn(MovingOrigin& origin, float dt, const std::vector<float>& arguments)
+void OriginFadeIn(MovingOrigin& origin, float dt, const OriginArguments& arguments)
 {
-    if (Argument(arguments, 1) < origin.life) origin.alpha += Argument(arguments, 0) * dt;
+    if (arguments[1] < origin.life) origin.alpha += arguments[0] * dt;
 }
 
-void OriginFadeOut(MovingOrigin& origin, float dt, const std::vector<float>& arguments)
+void OriginFadeOut(MovingOrigin& origin, float dt, const OriginArguments& arguments)
 {
-    if (Argument(arguments, 1) > origin.life) origin.alpha -= Argument(arguments, 0) * dt;
+    if (arguments[1] > origin.life) origin.alpha -= arguments[0] * dt;
 }
 
-void OriginSpin(MovingOrigin& origin, float dt, const std::vector<float>& arguments)
+void OriginSpin(MovingOrigin& origin, float dt, const OriginArguments& arguments)
 {
     D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, dt * kPi * Argument(arguments, 0) / 180.0f);
+    D3DXMatrixRotationZ(&turn, dt * kPi * arguments[0] / 180.0f);
     origin.axisA = TurnedUnit(origin.axisA, turn, D3DXVECTOR3(1.0f, 0.0f, 0.0f));
     origin.axisB = TurnedUnit(origin.axisB, turn, D3DXVECTOR3(0.0f, 1.0f, 0.0f));
 }

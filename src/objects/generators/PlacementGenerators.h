@@ -26,6 +26,8 @@
 #include "objects/generators/TexParticleGenerator.h"
 #include "params/MediaGeometry.h"
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 // [static] ----------------------------------------------------------------------
@@ -39,15 +41,36 @@ public:
 
 // [emitter] ---------------------------------------------------------------------
 struct MovingOrigin;
-// One step of an emitter's behaviour with its arguments (a missing argument reads 0).
-using OriginCallback = void (*)(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+// An emitter behaviour's arguments: at most two, a missing one reads 0.
+using OriginArguments = std::array<float, 2>;
+// One step of an emitter's behaviour with its arguments.
+using OriginCallback = void (*)(MovingOrigin& origin, float dt, const OriginArguments& arguments);
+
+// An emitter's behaviours in order, held in place (at most kCapacity; further ones are
+// not kept): a steady flow of emitters allocates nothing.
+class OriginCallbackList {
+public:
+    struct Callback {
+        OriginCallback step = nullptr;
+        OriginArguments arguments{};
+    };
+    static constexpr size_t kCapacity = 8;
+
+    void push_back(const Callback& callback)
+    {
+        if (count_ < kCapacity) items_[count_++] = callback;
+    }
+    size_t size() const { return count_; }
+    const Callback& operator[](size_t i) const { return items_[i]; }
+    const Callback* begin() const { return items_.data(); }
+    const Callback* end() const { return items_.data() + count_; }
+
+private:
+    std::array<Callback, kCapacity> items_{};
+    size_t count_ = 0;
+};
 
 struct MovingOrigin {
-    struct Callback {
-        OriginCallback step;
-        std::vector<float> arguments;
-    };
-
     // life -= dt, then every callback in order.
     void Step(float dt);
 
@@ -59,20 +82,20 @@ struct MovingOrigin {
     D3DXVECTOR3 axisB{0.0f, 1.0f, 0.0f};
     float size = 100.0f;
     float alpha = 1.0f;
-    std::vector<Callback> callbacks;
+    OriginCallbackList callbacks;
 };
 
 // position += v dt + a (dt (dt / 2)); v += a dt.
-void OriginKinematics(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+void OriginKinematics(MovingOrigin& origin, float dt, const OriginArguments& arguments);
 // (rate): size += rate dt.
-void OriginGrow(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+void OriginGrow(MovingOrigin& origin, float dt, const OriginArguments& arguments);
 // (rate, threshold): alpha += rate dt while threshold < life.
-void OriginFadeIn(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+void OriginFadeIn(MovingOrigin& origin, float dt, const OriginArguments& arguments);
 // (rate, threshold): alpha -= rate dt while threshold > life.
-void OriginFadeOut(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+void OriginFadeOut(MovingOrigin& origin, float dt, const OriginArguments& arguments);
 // (degrees per second): both axes turned about z, then made unit again (a night of
 // turns would otherwise let them drift from length 1).
-void OriginSpin(MovingOrigin& origin, float dt, const std::vector<float>& arguments);
+void OriginSpin(MovingOrigin& origin, float dt, const OriginArguments& arguments);
 
 // [origin] ----------------------------------------------------------------------
 class DS_ParticleOriginGenerator : public DS_StaticGenerator {

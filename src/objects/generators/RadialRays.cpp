@@ -93,7 +93,10 @@ void DS_RadialRays::Render(DS_2D_Light* context, DS_ParticlesObj* object)
     IDirect3DTexture9* texture = CurrentFrameTexture(imageIndex.value);
     // The mask would read a missing image as black: the rays are drawn untextured instead.
     if (texture) DrawBlendMaskSprites(*context, texture, *object);
-    else DrawPlainBatches(*context, *object, {{0, imageIndex.value}});
+    else {
+        const BatchImage rays[] = {{0, imageIndex.value}};
+        DrawPlainBatches(*context, *object, rays);
+    }
 }
 
 bool DS_RadialRays::NeedsBackground()

@@ -16,7 +16,7 @@ constexpr float kAnimationSpeedScale = 0.01f;
 constexpr int32_t kAnimationEffectId = 116;
 const wchar_t kCommonModule[] = L"common_res.dll";
 
-const DS_TexParticleGenerator::BatchImages kQuadBatch{{0, 0}};
+const DS_TexParticleGenerator::BatchImage kQuadBatch[]{{0, 0}};
 
 }  // namespace
 

@@ -132,14 +132,14 @@ bool DS_TexParticleGenerator::DrawJoinMaskSprites(DS_ParticlesObj& object, int32
     if (MaskRouteReady()) {
         ID3DXEffect* effect = effect_.Get();
         effect->SetTechnique("JoinMask");
-        BatchImages pairs;
-        for (int32_t i = 0; i <= k; ++i) pairs.emplace_back(i, i);
-        if (DrawIntoMask(context, kJoinMaskClear, [&] { DrawMaskBatches(context, object, pairs); })) return true;
+        joinBatches_.clear();
+        for (int32_t i = 0; i <= k; ++i) joinBatches_.emplace_back(i, i);
+        if (DrawIntoMask(context, kJoinMaskClear, [&] { DrawMaskBatches(context, object, joinBatches_); })) return true;
         FallBackFromMask(context);
     }
-    BatchImages pairs;
-    for (int32_t i = 0; i <= k && i < object.BatchListSize(); ++i) pairs.emplace_back(i, i);
-    DrawPlainBatches(context, object, pairs);
+    joinBatches_.clear();
+    for (int32_t i = 0; i <= k && i < object.BatchListSize(); ++i) joinBatches_.emplace_back(i, i);
+    DrawPlainBatches(context, object, joinBatches_);
     return false;
 }
 

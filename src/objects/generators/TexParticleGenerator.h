@@ -46,6 +46,7 @@
 #include <d3dx9effect.h>
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -53,8 +54,10 @@ class DS_TexParticleGenerator : public DS_ParticleGenerator {
 public:
     // Blend modes of the composite.
     enum BlendMode : int32_t { kNormal = 0, kScreen = 1, kColorDodge = 2, kSum = 3 };
-    // (batch, image) pairs of a plain draw.
-    using BatchImages = std::vector<std::pair<int32_t, int32_t>>;
+    // (batch, image) pairs of a draw, viewed (the caller holds them: a frame's draw
+    // builds no list).
+    using BatchImage = std::pair<int32_t, int32_t>;
+    using BatchImages = std::span<const BatchImage>;
 
     // A fresh mask key (a new GUID, empty name, flag true); colours white and opaque.
     DS_TexParticleGenerator();
@@ -134,4 +137,5 @@ private:
     TextureKey maskKey_;
     DS_ParticlesObj* particles_ = nullptr;  // not owned
     bool maskDrawn_ = false;
+    std::vector<BatchImage> joinBatches_;  // the join mask's pairs, reused every frame
 };

@@ -7,7 +7,8 @@ void DrawTexturedSprites(DS_TexParticleGenerator& generator, DS_2D_Light& contex
 {
     ID3DXEffect* effect = generator.Effect();
     if (!effect) {
-        generator.DrawPlainBatches(context, object, {{0, 0}});
+        const DS_TexParticleGenerator::BatchImage imageZero[] = {{0, 0}};
+        generator.DrawPlainBatches(context, object, imageZero);
         return;
     }
     g_device->SetTexture(0, generator.CurrentFrameTexture(0));

@@ -287,7 +287,7 @@ TEST(PlacementGeneratorTest, EmitterCallbacksStepTheirRecords)
 {
     struct Case {
         const char* what;
-        MovingOrigin::Callback callback;
+        OriginCallbackList::Callback callback;
         std::function<float(const MovingOrigin&)> read;
         float expected;
     };

@@ -137,7 +137,8 @@ void TestTexGenerator::Render(DS_2D_Light* context, DS_ParticlesObj* object)
         return;
     }
     if (maskFlag == 2) {
-        DrawTwoBatchMask(*context, *object, {{0, 0}}, {{1, 1}});
+        const BatchImage cores[] = {{0, 0}}, halos[] = {{1, 1}};
+        DrawTwoBatchMask(*context, *object, cores, halos);
         return;
     }
     if (DrawJoinMaskSprites(*object, object->BatchListSize() - 1, *context)) ComposeMask(*context);
