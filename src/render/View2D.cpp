@@ -29,15 +29,6 @@ Rect RectOf(const ScreenQuad& quad) { return {quad.v[1].x, quad.v[1].y, quad.v[2
 
 float Side(float side) { return static_cast<float>(SafeSide(side)); }
 
-// Viewport pixels, y down; an empty viewport counts as one pixel.
-D3DXMATRIX Ortho(int32_t w, int32_t h)
-{
-    D3DXMATRIX m;
-    D3DXMatrixOrthoOffCenterLH(&m, 0.0f, Side(static_cast<float>(w)), Side(static_cast<float>(h)), 0.0f, kNearPlane,
-                               kFarPlane);
-    return m;
-}
-
 D3DXMATRIX Translation(float x, float y, float z)
 {
     D3DXMATRIX m;
@@ -70,6 +61,29 @@ void BackBufferSize(int32_t w, int32_t h, float& width, float& height)
         width = static_cast<float>(w);
         height = static_cast<float>(h);
     }
+}
+
+// Viewport pixels, y down, moved half a pixel of the surface drawn to up and left; an
+// empty viewport or surface counts as one pixel. Direct3D 9 puts pixel centres on whole
+// coordinates, so without the shift a quad laid on pixel edges samples every texel half
+// a texel aside, and bilinear filtering blurs each draw (and each composed copy of the
+// scene) by half a pixel. The shift is made in clip space, where a surface pixel is
+// 2 / side whatever the viewport's units are.
+D3DXMATRIX Ortho(int32_t w, int32_t h, float surfaceWidth, float surfaceHeight)
+{
+    D3DXMATRIX m;
+    D3DXMatrixOrthoOffCenterLH(&m, 0.0f, Side(static_cast<float>(w)), Side(static_cast<float>(h)), 0.0f, kNearPlane,
+                               kFarPlane);
+    return m * Translation(-1.0f / Side(surfaceWidth), 1.0f / Side(surfaceHeight), 0.0f);
+}
+
+// The projection of a w x h viewport drawn into a target of that size (targetFlag), or
+// into the back buffer (a composition's pair has the back buffer's size).
+D3DXMATRIX PixelCentredOrtho(int32_t w, int32_t h, bool targetFlag)
+{
+    float surfaceWidth = static_cast<float>(w), surfaceHeight = static_cast<float>(h);
+    if (!targetFlag) BackBufferSize(w, h, surfaceWidth, surfaceHeight);
+    return Ortho(w, h, surfaceWidth, surfaceHeight);
 }
 
 }  // namespace
@@ -148,7 +162,7 @@ void ViewCamera::Setup(uint32_t width, uint32_t height, int32_t w, int32_t h, in
         ScaleQuadToBackBuffer(g_device, fit, w, h);
         r = RectOf(fit);
     }
-    projection = Ortho(w, h);
+    projection = PixelCentredOrtho(w, h, targetFlag);
 
     float outWidth = static_cast<float>(w), outHeight = static_cast<float>(h);
     if (!targetFlag) BackBufferSize(w, h, outWidth, outHeight);
@@ -215,7 +229,7 @@ void View2D::Setup(float frameWidth, float frameHeight, int32_t w, int32_t h, ui
     renderWidth = w;
     renderHeight = h;
     placementMode = mode;
-    projection = Ortho(w, h);
+    projection = PixelCentredOrtho(w, h, targetFlag);
 
     // The frame's size in whole pixels is what the placement functions take.
     const uint32_t frameW = SaturatingCast<uint32_t>(frameWidth), frameH = SaturatingCast<uint32_t>(frameHeight);
