@@ -63,27 +63,14 @@ void BackBufferSize(int32_t w, int32_t h, float& width, float& height)
     }
 }
 
-// Viewport pixels, y down, moved half a pixel of the surface drawn to up and left; an
-// empty viewport or surface counts as one pixel. Direct3D 9 puts pixel centres on whole
-// coordinates, so without the shift a quad laid on pixel edges samples every texel half
-// a texel aside, and bilinear filtering blurs each draw (and each composed copy of the
-// scene) by half a pixel. The shift is made in clip space, where a surface pixel is
-// 2 / side whatever the viewport's units are.
-D3DXMATRIX Ortho(int32_t w, int32_t h, float surfaceWidth, float surfaceHeight)
+// Viewport pixels, y down, moved half a pixel up and left (PixelCentreShift); an empty
+// viewport counts as one pixel.
+D3DXMATRIX PixelCentredOrtho(int32_t w, int32_t h, bool targetFlag)
 {
     D3DXMATRIX m;
     D3DXMatrixOrthoOffCenterLH(&m, 0.0f, Side(static_cast<float>(w)), Side(static_cast<float>(h)), 0.0f, kNearPlane,
                                kFarPlane);
-    return m * Translation(-1.0f / Side(surfaceWidth), 1.0f / Side(surfaceHeight), 0.0f);
-}
-
-// The projection of a w x h viewport drawn into a target of that size (targetFlag), or
-// into the back buffer (a composition's pair has the back buffer's size).
-D3DXMATRIX PixelCentredOrtho(int32_t w, int32_t h, bool targetFlag)
-{
-    float surfaceWidth = static_cast<float>(w), surfaceHeight = static_cast<float>(h);
-    if (!targetFlag) BackBufferSize(w, h, surfaceWidth, surfaceHeight);
-    return Ortho(w, h, surfaceWidth, surfaceHeight);
+    return m * PixelCentreShift(w, h, targetFlag);
 }
 
 }  // namespace
@@ -93,6 +80,14 @@ View2D* g_currentView = nullptr;
 PicturePlacement g_picturePlacement;
 
 PicturePlacement& GetPicturePlacementRecord() { return g_picturePlacement; }
+
+D3DXMATRIX PixelCentreShift(int32_t w, int32_t h, bool targetFlag)
+{
+    float surfaceWidth = static_cast<float>(w), surfaceHeight = static_cast<float>(h);
+    if (!targetFlag) BackBufferSize(w, h, surfaceWidth, surfaceHeight);
+    // A surface pixel spans 2 / side of clip space; clip y points up.
+    return Translation(-1.0f / Side(surfaceWidth), 1.0f / Side(surfaceHeight), 0.0f);
+}
 
 D3DXVECTOR3 ScreenToScene(float x, float y, float z)
 {

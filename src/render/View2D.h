@@ -56,6 +56,14 @@ void PublishPicturePlacement(uint32_t pictureHeight, const ScreenQuad& quad, int
 // The published placement record, for objects that read it through a call.
 PicturePlacement& GetPicturePlacementRecord();
 
+// A clip-space translation (to follow an orthographic projection) that moves a draw
+// half a pixel up and left on its surface: a w x h target (targetFlag), else g_device's
+// back buffer (w x h without a device). Direct3D 9 puts pixel centres on whole
+// coordinates, so without it a quad laid on pixel edges samples every texel half a texel
+// aside, and bilinear filtering blurs each draw, and each composed copy of the scene,
+// by half a pixel. A zero side counts as 1.
+D3DXMATRIX PixelCentreShift(int32_t w, int32_t h, bool targetFlag);
+
 // A back-buffer point (x, y) in picture pixels through the picture's Fit rectangle and
 // the current view's camera (fill scale and translation, zoom and zoom offset); z is
 // kept. A zero side of the rectangle counts as 1 and a zoom of 0 or less as 1; without
