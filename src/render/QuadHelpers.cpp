@@ -99,10 +99,17 @@ void WriteCorners(DX_V::PC* v, const ScreenQuad& quad)
     }
 }
 
+// Pixel centres lie on whole coordinates: a textured pre-transformed quad moves half a
+// pixel up and left, so one laid on pixel edges samples every texel at its centre
+// instead of blurring it with its neighbours.
+constexpr float kTexelCentreShift = 0.5f;
+
 void WriteCorners(DX_V::RCT* v, const ScreenQuad& quad)
 {
     WriteTransformedCorners(v, quad);
     for (int i = 0; i < 4; ++i) {
+        v[i].x -= kTexelCentreShift;
+        v[i].y -= kTexelCentreShift;
         v[i].u = quad.v[i].u;
         v[i].v = quad.v[i].v;
     }

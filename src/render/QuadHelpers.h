@@ -89,6 +89,8 @@ void DrawColourQuadPC(IDirect3DDevice9* device, const SimpleMesh& mesh);
 // [RCT quads] ---------------------------------------------------------------
 // The quad's texture := `texture` (its own reference; the old one released); a new
 // DX_V::RCT buffer with the corners and texture coordinates of `quad`, colour 0xFFFFFFFF.
+// The corners are written half a pixel up and left of `quad`'s, so that a quad on pixel
+// edges shows its texture texel for texel.
 void SetQuadRCTTexture(IDirect3DDevice9* device, TexturedQuad& mesh, IDirect3DTexture9* texture,
                        const ScreenQuad& quad);
 // Rewrites corners and texture coordinates; colours kept.

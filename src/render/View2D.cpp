@@ -29,15 +29,6 @@ Rect RectOf(const ScreenQuad& quad) { return {quad.v[1].x, quad.v[1].y, quad.v[2
 
 float Side(float side) { return static_cast<float>(SafeSide(side)); }
 
-// Viewport pixels, y down; an empty viewport counts as one pixel.
-D3DXMATRIX Ortho(int32_t w, int32_t h)
-{
-    D3DXMATRIX m;
-    D3DXMatrixOrthoOffCenterLH(&m, 0.0f, Side(static_cast<float>(w)), Side(static_cast<float>(h)), 0.0f, kNearPlane,
-                               kFarPlane);
-    return m;
-}
-
 D3DXMATRIX Translation(float x, float y, float z)
 {
     D3DXMATRIX m;
@@ -72,6 +63,16 @@ void BackBufferSize(int32_t w, int32_t h, float& width, float& height)
     }
 }
 
+// Viewport pixels, y down, moved half a pixel up and left (PixelCentreShift); an empty
+// viewport counts as one pixel.
+D3DXMATRIX PixelCentredOrtho(int32_t w, int32_t h, bool targetFlag)
+{
+    D3DXMATRIX m;
+    D3DXMatrixOrthoOffCenterLH(&m, 0.0f, Side(static_cast<float>(w)), Side(static_cast<float>(h)), 0.0f, kNearPlane,
+                               kFarPlane);
+    return m * PixelCentreShift(w, h, targetFlag);
+}
+
 }  // namespace
 
 IDirect3DDevice9* g_device = nullptr;
@@ -79,6 +80,14 @@ View2D* g_currentView = nullptr;
 PicturePlacement g_picturePlacement;
 
 PicturePlacement& GetPicturePlacementRecord() { return g_picturePlacement; }
+
+D3DXMATRIX PixelCentreShift(int32_t w, int32_t h, bool targetFlag)
+{
+    float surfaceWidth = static_cast<float>(w), surfaceHeight = static_cast<float>(h);
+    if (!targetFlag) BackBufferSize(w, h, surfaceWidth, surfaceHeight);
+    // A surface pixel spans 2 / side of clip space; clip y points up.
+    return Translation(-1.0f / Side(surfaceWidth), 1.0f / Side(surfaceHeight), 0.0f);
+}
 
 D3DXVECTOR3 ScreenToScene(float x, float y, float z)
 {
@@ -148,7 +157,7 @@ void ViewCamera::Setup(uint32_t width, uint32_t height, int32_t w, int32_t h, in
         ScaleQuadToBackBuffer(g_device, fit, w, h);
         r = RectOf(fit);
     }
-    projection = Ortho(w, h);
+    projection = PixelCentredOrtho(w, h, targetFlag);
 
     float outWidth = static_cast<float>(w), outHeight = static_cast<float>(h);
     if (!targetFlag) BackBufferSize(w, h, outWidth, outHeight);
@@ -215,7 +224,7 @@ void View2D::Setup(float frameWidth, float frameHeight, int32_t w, int32_t h, ui
     renderWidth = w;
     renderHeight = h;
     placementMode = mode;
-    projection = Ortho(w, h);
+    projection = PixelCentredOrtho(w, h, targetFlag);
 
     // The frame's size in whole pixels is what the placement functions take.
     const uint32_t frameW = SaturatingCast<uint32_t>(frameWidth), frameH = SaturatingCast<uint32_t>(frameHeight);

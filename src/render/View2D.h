@@ -1,6 +1,7 @@
 // The 2D view of a render unit: where the current picture lies on the screen.
 //
-// An orthographic projection in viewport pixels (y down), a placement transform that
+// An orthographic projection in viewport pixels (y down) that lays a quad on pixel edges
+// texel for texel onto the pixels (half a surface pixel up and left), a placement transform that
 // maps camera-frame pixels onto the Stretch, Fit or Fill rectangle, a centre offset the
 // camera moves to pan, a parallax translation per object depth, and four border quads
 // around the frame. Its ViewCamera keeps what maps screen points back to the picture.
@@ -54,6 +55,14 @@ void PublishPicturePlacement(uint32_t pictureHeight, const ScreenQuad& quad, int
 
 // The published placement record, for objects that read it through a call.
 PicturePlacement& GetPicturePlacementRecord();
+
+// A clip-space translation (to follow an orthographic projection) that moves a draw
+// half a pixel up and left on its surface: a w x h target (targetFlag), else g_device's
+// back buffer (w x h without a device). Direct3D 9 puts pixel centres on whole
+// coordinates, so without it a quad laid on pixel edges samples every texel half a texel
+// aside, and bilinear filtering blurs each draw, and each composed copy of the scene,
+// by half a pixel. A zero side counts as 1.
+D3DXMATRIX PixelCentreShift(int32_t w, int32_t h, bool targetFlag);
 
 // A back-buffer point (x, y) in picture pixels through the picture's Fit rectangle and
 // the current view's camera (fill scale and translation, zoom and zoom offset); z is

@@ -25,8 +25,8 @@ std::unique_ptr<DS_ABObj_Constructor> Rectangle(uint32_t colour, float left, flo
     return std::make_unique<TestObjectDoc>(*TestObjectRecipe(1, colour, left, 0, right, float(kSide)));
 }
 
-// Pixels of the whole back buffer that differ from `expected(x, y)` by more than 8.
-int DifferingPixels(const PixelProbe& probe, const TexelFunction& expected)
+// Pixels of the whole back buffer that differ from `expected(x, y)` by more than `tolerance`.
+int DifferingPixels(const PixelProbe& probe, const TexelFunction& expected, int tolerance = 8)
 {
     int count = 0;
     for (int y = 0; y < kSide; ++y) {
@@ -35,7 +35,7 @@ int DifferingPixels(const PixelProbe& probe, const TexelFunction& expected)
             const D3DCOLOR e = expected(x, y);
             const int d = std::max({std::abs(a.r - int((e >> 16) & 0xFF)), std::abs(a.g - int((e >> 8) & 0xFF)),
                                     std::abs(a.b - int(e & 0xFF))});
-            count += d > 8;
+            count += d > tolerance;
         }
     }
     return count;
@@ -63,6 +63,31 @@ TEST_F(EffectDrawTest, CopyShowsThePictureShiftedOrMirrored)
     PixelProbe mirrored = ProbeBackBuffer();
     EXPECT_TRUE(mirrored.Near(32, 128, kWhite));
     EXPECT_TRUE(mirrored.Near(224, 128, kRed));
+}
+
+// Red and green pixels in turn, blue a level a column: any texel drawn half a pixel
+// aside and filtered shows a mix. (The blue keeps the picture file true-colour.)
+D3DCOLOR CheckerTexel(UINT x, UINT y) { return (((x ^ y) & 1) ? 0xFFFF0000u : 0xFF00FF00u) | (x & 0xFF); }
+
+TEST_F(EffectDrawTest, ThePictureAndItsComposedCopiesStayPixelSharp)
+{
+    // The picture covers the back buffer texel for texel; a copy without shift redraws
+    // the scene over itself, in mode 1 from the composed scene's texture.
+    auto copy = [](int mode) { return MakeEffect<DS_BackgroundCopy>([&](auto& e) { e.mode.value = mode; }); };
+    const struct {
+        const char* what;
+        std::function<ObjectList()> objects;
+    } cases[] = {
+        {"the plain slide", [] { return ObjectList{}; }},
+        {"a copy over the frame", [&] { return List(copy(0)); }},
+        {"a copy of the composed scene", [&] { return List(copy(1)); }},
+        {"the scene composed twice", [&] { return List(copy(1), copy(1)); }},
+    };
+    const EffectSlideRecipe checker{256, 256, CheckerTexel};
+    for (const auto& c : cases) {
+        Play(checker, c.objects());
+        EXPECT_EQ(DifferingPixels(ProbeBackBuffer(), CheckerTexel, 1), 0) << c.what;
+    }
 }
 
 TEST_F(EffectDrawTest, WavesDisplaceStripesAndTravel)

@@ -21,7 +21,8 @@ TEST_F(ProgramQuadTest, TheSplashIsASquareOfTwoThirdsTheHeightCentred)
 
     const std::vector<DX_V::RCT> v = ReadVertices<DX_V::RCT>(splash, 4);
     ASSERT_EQ(v.size(), 4u);
-    const float side = 256.0f * 2.0f / 3.0f, x0 = (256.0f - side) / 2.0f;
+    // Written half a pixel up and left, so the texels land on pixel centres.
+    const float side = 256.0f * 2.0f / 3.0f, x0 = (256.0f - side) / 2.0f - 0.5f;
     EXPECT_FLOAT_EQ(v[1].x, x0) << "top-left";
     EXPECT_FLOAT_EQ(v[1].y, x0);
     EXPECT_FLOAT_EQ(v[2].x, x0 + side) << "bottom-right";
@@ -46,8 +47,8 @@ TEST_F(ProgramQuadTest, TheResourceQuadHasNoTexture)
     EXPECT_FALSE(quad.texture) << "the program carries no resource 0";
     const std::vector<DX_V::RCT> v = ReadVertices<DX_V::RCT>(quad, 4);
     ASSERT_EQ(v.size(), 4u);
-    EXPECT_EQ(v[0].y, 192.0f);
-    EXPECT_EQ(v[3].x, 192.0f);
+    EXPECT_EQ(v[0].y, 191.5f) << "half a pixel up and left";
+    EXPECT_EQ(v[3].x, 191.5f);
     EXPECT_EQ(v[2].colour, 0xFFFFFFFFu);
 }
 

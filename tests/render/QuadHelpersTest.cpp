@@ -154,7 +154,37 @@ TEST_F(QuadTest, TexturedTransformedQuadAndItsAlpha)
     }
 
     SetQuadRCTRect(quad, PixelQuad(0, 0, 64, 64));
-    EXPECT_EQ(ReadVertices<DX_V::RCT>(quad, 4)[1].x, 0.0f);
+    EXPECT_EQ(ReadVertices<DX_V::RCT>(quad, 4)[1].x, -0.5f) << "half a pixel left of the rectangle's";
+}
+
+// Red and green texels in turn over the whole back buffer: a quad on pixel edges that
+// sampled half a texel aside would show their mix.
+TEST_F(QuadTest, ATexturedTransformedQuadOnPixelEdgesShowsItsTexelsSharp)
+{
+    const auto texel = [](UINT x, UINT y) { return ((x ^ y) & 1) ? kRed : kGreen; };
+    ComHolder<IDirect3DTexture9> checker;
+    ASSERT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, checker.Receive(), nullptr),
+              S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(checker->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (UINT y = 0; y < kHeight; ++y)
+        for (UINT x = 0; x < kWidth; ++x)
+            reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + size_t{y} * locked.Pitch)[x] = texel(x, y);
+    checker->UnlockRect(0);
+
+    TexturedQuad quad;
+    SetQuadRCTTexture(device_.Get(), quad, checker.Get(), PixelQuad(0, 0, float(kWidth), float(kHeight)));
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    DrawTexturedRCT(quad, kBlue);
+    const PixelProbe probe = ProbeBackBuffer();
+    int differing = 0;
+    for (UINT y = 0; y < kHeight; ++y)
+        for (UINT x = 0; x < kWidth; ++x) {
+            const D3DCOLOR e = texel(x, y);
+            differing += !probe.Near(int(x), int(y), {uint8_t(e >> 16), uint8_t(e >> 8), uint8_t(e)}, 1);
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(QuadTest, PictureQuadFromPositions)

@@ -101,7 +101,9 @@ D3DXMATRIX WaterProjection(float pictureAspect, int32_t width, int32_t height)
     }
     D3DXMATRIX projection;
     D3DXMatrixOrthoOffCenterRH(&projection, -halfWidth, halfWidth, -halfHeight, halfHeight, kNear, kFar);
-    return projection;
+    // The water lays the picture over the back buffer as the 2D view does: texel centres
+    // on pixel centres.
+    return projection * PixelCentreShift(width, height, false);
 }
 
 float WaterDamping(unsigned int v)

@@ -51,8 +51,9 @@ D3DMATERIAL9 WaterMaterial(float specularLevel, float specularPower);
 D3DLIGHT9 WaterSunLight(const D3DVECTOR& direction, const D3DCOLORVALUE& colour);
 // The orthographic projection that shows water of the picture's proportions (aspect =
 // height / width) over the Fit rectangle of a width x height viewport: it fills the
-// viewport's height when the picture is relatively taller, else its width. A height of
-// 0 counts as 1.
+// viewport's height when the picture is relatively taller, else its width, moved half a
+// back-buffer pixel up and left as the 2D view is (PixelCentreShift). A height of 0
+// counts as 1.
 D3DXMATRIX WaterProjection(float pictureAspect, int32_t width, int32_t height);
 // Ripple damping of damping setting v: 0.9 .. 0.99 up to 50, then 0.00018 a step
 // (105 gives 0.9999, 106 above 1: the waves grow).

@@ -29,8 +29,7 @@ D3DCOLOR EdgedGrid(UINT x, UINT y, UINT pitch, UINT line)
 }
 // Lines of 2 pixels every 16.
 D3DCOLOR GridTexel(UINT x, UINT y) { return EdgedGrid(x, y, 16, 2); }
-// Lines of 8 pixels every 32: what a composition's extra resampling (half a texel
-// aside, twice) blurs only at their edges.
+// Lines of 8 pixels every 32.
 D3DCOLOR CoarseGridTexel(UINT x, UINT y) { return EdgedGrid(x, y, 32, 8); }
 constexpr UINT kGridWidth = 256, kGridHeight = 192;
 
@@ -231,6 +230,9 @@ TEST_F(WaterRingLightTest, GridAndProjectionsFollowThePictureAndViewport)
         ASSERT_EQ(device_->GetTransform(D3DTS_PROJECTION, &projection), S_OK);
         D3DXMATRIX expected;
         D3DXMatrixOrthoOffCenterRH(&expected, -c.halfWidth, c.halfWidth, -c.halfHeight, c.halfHeight, -1.0f, 2000.0f);
+        // Half a pixel of the back buffer up and left: texel centres on pixel centres.
+        expected._41 -= 1.0f / float(kWidth);
+        expected._42 += 1.0f / float(kHeight);
         for (int i = 0; i < 16; ++i) {
             EXPECT_NEAR(projection.m[i / 4][i % 4], expected.m[i / 4][i % 4], 1e-6) << i;
             EXPECT_EQ(Water().Projection().m[i / 4][i % 4], projection.m[i / 4][i % 4]) << i;
@@ -288,15 +290,13 @@ TEST_F(WaterRingLightTest, StoredFormsKeepEverySetting)
 
 // [pixels] ------------------------------------------------------------------------
 // Still, unbending water without a highlight shows the picture where a plain light
-// does, in both ways of drawing it and every placement, from the first frame on: in
-// modes 0 and 2 every pixel and line edge within a pixel. Mode 1 draws the composed
-// slide, resampled once more half a texel aside: its picture's lines are broad, and
-// their edges lie within a pixel (a pixel and a quarter where Fill magnifies it).
+// does, in every way of drawing it (mode 1 from the composed slide) and every
+// placement, from the first frame on: every pixel and line edge within a pixel.
 TEST_F(WaterRingLightTest, FlatWaterShowsThePictureWhereAPlainLightDoes)
 {
     const int32_t placements[] = {kPlacementStretch, kPlacementFit, kPlacementFill};
     for (const int mode : {0, 1, 2}) {
-        const TexelFunction texel = mode == 1 ? CoarseGridTexel : GridTexel;
+        const TexelFunction texel = GridTexel;
         std::vector<Pixels> plain;
         PlayFrames(WaterSlide(PictureLight<DS_2D_Light>(), kGridWidth, kGridHeight, texel), {}, kPlacementStretch, 0);
         for (const int32_t placement : placements) {
@@ -313,8 +313,7 @@ TEST_F(WaterRingLightTest, FlatWaterShowsThePictureWhereAPlainLightDoes)
             EXPECT_TRUE(Water().Ripple().CanDraw());
             EXPECT_EQ(Water().NeedsComposition(), mode == 1);
             // Fill magnifies the composition's half-texel offset by 4/3.
-            EXPECT_TRUE(EdgesWithin(water, plain[p], mode == 1 ? 1.25f : 1.0f));
-            if (mode == 1) continue;  // resampled once more: blurred half a pixel
+            EXPECT_TRUE(EdgesWithin(water, plain[p], 1.0f));
             EXPECT_EQ(UnmatchedWithinAPixel(water, plain[p], 40), 0);
             EXPECT_EQ(UnmatchedWithinAPixel(plain[p], water, 40), 0);
         }
