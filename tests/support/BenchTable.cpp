@@ -108,11 +108,13 @@ void PrintBenchRow(const char* name, BenchKind kind, const CaseTimes& times, con
     std::fflush(stdout);
 }
 
-CaseTimes MeasureSteps(const std::function<void(double)>& step, int blocks, int framesPerBlock, double start)
+CaseTimes MeasureSteps(const std::function<void(double)>& step, int blocks, int framesPerBlock, double start,
+                       int warmUpSteps)
 {
     std::vector<double> steps;
     steps.reserve(static_cast<size_t>(blocks) * static_cast<size_t>(framesPerBlock));
     double time = start;
+    for (int i = 0; i < warmUpSteps; ++i) step(time += 1.0 / 60.0);
     const uint64_t allocationsBefore = AllocationCount();
     for (int i = 0; i < blocks * framesPerBlock; ++i) {
         const double begin = NowMs();

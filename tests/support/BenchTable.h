@@ -39,7 +39,10 @@ CaseTimes SummariseBlocks(const std::vector<double>& frames, size_t framesPerBlo
 
 // Times `step(t)` once a frame for blocks x framesPerBlock frames, t advancing 1/60 s a
 // frame after `start`, and summarises the steps with our allocations counted over them.
-CaseTimes MeasureSteps(const std::function<void(double)>& step, int blocks, int framesPerBlock, double start);
+// The first `warmUpSteps` steps run untimed and uncounted: a particle pool grows to its
+// flow's peak over the first lifetimes, and only steady frames are measured.
+CaseTimes MeasureSteps(const std::function<void(double)>& step, int blocks, int framesPerBlock, double start,
+                       int warmUpSteps = 0);
 
 // One frame of a case, called with its own running frame index; Present follows it.
 using BenchFrame = std::function<void(int)>;

@@ -125,11 +125,14 @@ TEST_F(GeneratorBenchmark, DISABLED_FallingStarsOverTheNightAgainstThePlainNight
                                                   [&](size_t c) { object.SetEnabled(c == 1); });
     PrintBenchRow("night with falling stars", BenchKind::Frame, t[1], "plain night", t[0].medianMs);
 
-    // From the last frame's clock (each case counts 1 + kBlocks blocks): a jump would be a burst.
+    // From the last frame's clock (each case counts 1 + kBlocks blocks): a jump would be a
+    // burst; the star and trail pools grow to their peaks first.
     const double lastFrame = (1 + kBlocks) * kFramesPerBlock / 60.0;
     auto& particles = Particles(0);
     PrintBenchRow("falling stars update", BenchKind::Step,
-                  MeasureSteps([&](double time) { object.Update(time); }, kBlocks, kFramesPerBlock, lastFrame), "-", 0);
+                  MeasureSteps([&](double time) { object.Update(time); }, kBlocks, kFramesPerBlock, lastFrame,
+                               kParticleWarmUpSteps),
+                  "-", 0);
     PrintBenchRow("falling stars quad fill", BenchKind::Step,
                   MeasureSteps([&](double) { g.WriteStarQuads(particles); }, kBlocks, kFramesPerBlock, lastFrame), "-",
                   0);

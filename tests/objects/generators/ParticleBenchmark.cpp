@@ -63,15 +63,12 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandMaskedParticlesAgainstThePlainSli
     PrintBenchRow("5000 particles masked", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
 
     // The update goes on from the last frame's clock (each case counts 1 + kBlocks blocks
-    // of frames) after four trail lifetimes of steps: the trail pool grows to the flow's
-    // peak over the first two (trails born together die together), and only a steady
-    // frame is measured.
+    // of frames) after the pools' warm-up (trails born together die together).
     const double lastFrame = (1 + kBlocks) * kFramesPerBlock / 60.0;
-    const auto step = [&](double t) { object.Update(t); };
-    constexpr int kWarmUpSteps = 240;
-    for (int i = 1; i <= kWarmUpSteps; ++i) step(lastFrame + i / 60.0);
     PrintBenchRow("5000 particles update", BenchKind::Step,
-                  MeasureSteps(step, kBlocks, kFramesPerBlock, lastFrame + kWarmUpSteps / 60.0), "-", 0);
+                  MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, lastFrame,
+                               kParticleWarmUpSteps),
+                  "-", 0);
 }
 
 TEST_F(ParticleBenchmark, DISABLED_FiveThousandTwinklingStarsAndAnAuroraAgainstThePlainSlide)

@@ -9,6 +9,10 @@
 #include "objects/generators/ParticlesObj.h"
 #include "objects/generators/TexParticleGenerator.h"
 
+// Steps a particle benchmark runs before it measures an update: six seconds, in which
+// the pools of particles that live up to three seconds grow to their flow's peak.
+inline constexpr int kParticleWarmUpSteps = 360;
+
 // Side of the test particle pictures.
 inline constexpr UINT kParticlePictureSide = 64;
 
