@@ -1,7 +1,7 @@
 // The 2D view of a render unit: where the current picture lies on the screen.
 //
-// An orthographic projection in viewport pixels (y down) that lays a quad on pixel edges
-// texel for texel onto the pixels (half a surface pixel up and left), a placement transform that
+// An orthographic projection in viewport pixels (y down), moved half a surface pixel up
+// and left so that a quad on pixel edges lands texel for texel, a placement transform that
 // maps camera-frame pixels onto the Stretch, Fit or Fill rectangle, a centre offset the
 // camera moves to pan, a parallax translation per object depth, and four border quads
 // around the frame. Its ViewCamera keeps what maps screen points back to the picture.

@@ -280,8 +280,7 @@ void DS_Bling::WriteGlints(DS_ParticlesObj& object)
     const auto n = static_cast<int32_t>(std::min<size_t>(points.size(), kMaxLiveElements));
     object.ReserveBatch(0, n);
     object.ReserveBatch(1, n);
-    const bool halves[2] = {object.LockBatch(0), object.LockBatch(1)};
-    if (halves[0] && halves[1]) {
+    object.WriteBatchPair(0, 1, [&] {
         // The spin clock runs all night: its whole turns are dropped in double.
         const double spin = std::fmod(spinSpeed.AccumulatedTime(), kTwoPiDouble);
         const float m = minimumSize.Result();
@@ -304,9 +303,7 @@ void DS_Bling::WriteGlints(DS_ParticlesObj& object)
             SetQuadColour(quad, GlintColour(colour1, alpha));
             object.WriteQuad(quad, 1, i);
         }
-    }
-    for (int32_t b = 0; b < 2; ++b)
-        if (halves[b]) object.UnlockBatch(b);
+    });
 }
 
 void DS_Bling::CreateDeviceResources(DS_ParticlesObj* object)

@@ -27,16 +27,6 @@ int32_t QuadCount(const std::vector<ParticleRecord>& list)
     return static_cast<int32_t>(std::min<size_t>(list.size(), kMaxLiveElements));
 }
 
-// `write` runs only when both batches lock: half a pair would show cores without halos.
-template <class Write>
-void WriteBatchPair(DS_ParticlesObj& object, int32_t a, int32_t b, Write write)
-{
-    const bool first = object.LockBatch(a), second = object.LockBatch(b);
-    if (first && second) write();
-    if (first) object.UnlockBatch(a);
-    if (second) object.UnlockBatch(b);
-}
-
 }  // namespace
 
 LUMEN_REGISTER_OBJECT(DS_FallingStars, L"DS_FallingStars");
@@ -89,11 +79,7 @@ void DS_FallingStars::CreateDeviceResources(DS_ParticlesObj* object)
 
 void DS_FallingStars::Update(double objectTime, DS_ParticlesObj* object)
 {
-    // The base step, with dead stars kept for new ones as dead trails are.
-    timeSpeed.Update(objectTime);
-    const float dt = timeSpeed.Step();
-    starPool.StepAndCollect(sources, dt);
-    trailPool.StepAndCollect(trails, dt);
+    DS_ParticleGenerator::Update(objectTime, object);
     const double t = timeSpeed.AccumulatedTime();
     EmitTrails(t);
     SpawnStars(t);
@@ -117,7 +103,7 @@ void DS_FallingStars::SpawnStars(double acceleratedTime)
 ParticleRecord DS_FallingStars::MakeStar()
 {
     const D3DXVECTOR3 at = region.RandomPoint();
-    ParticleRecord star = starPool.Take(at.x, at.y, at.z);
+    ParticleRecord star = sourcePool.Take(at.x, at.y, at.z);
     star.channels[ParticleRecord::kAlpha] = 0.0f;
     star.channels[ParticleRecord::kAngle] = static_cast<float>(SceneRandom::Next()) / 32767.0f * kFullTurn;
     const float fadeIn = fadeInTime.Result(), hold = holdTime.Result(), fadeOut = fadeOutTime.Result();
@@ -143,14 +129,14 @@ void DS_FallingStars::WriteStarQuads(DS_ParticlesObj& object)
     const float visibility = TimeLine().GetVisibility();
     const auto side = static_cast<float>(starSize.value);
     const float halo = haloFactor.Result(), trail = trailSize.Result();
-    WriteBatchPair(object, kStarCores, kStarHalos, [&] {
+    object.WriteBatchPair(kStarCores, kStarHalos, [&] {
         for (int32_t i = 0; i < stars; ++i) {
             const ParticleRecord& star = sources[static_cast<size_t>(i)];
             object.WriteRotatedParticleQuad(colour1, star, i, side, side, visibility);
             object.WriteParticleQuad(colour2, star, kStarHalos, i, halo * side, visibility);
         }
     });
-    WriteBatchPair(object, kTrailCores, kTrailHalos, [&] {
+    object.WriteBatchPair(kTrailCores, kTrailHalos, [&] {
         for (int32_t i = 0; i < trailCount; ++i) {
             const ParticleRecord& particle = trails[static_cast<size_t>(i)];
             object.WriteParticleQuad(colour1, particle, kTrailCores, i, trail * side, visibility);

@@ -43,7 +43,7 @@ public:
     // The textured step, the mask target, no stored stars, four batches.
     void CreateDeviceResources(DS_ParticlesObj* object) override;
     // The base step (both lists stepped by the time speed's step, dead stars into the
-    // star pool), trails behind the stars at T, new stars at T, then the quads. A steady
+    // source pool), trails behind the stars at T, new stars at T, then the quads. A steady
     // night allocates nothing.
     void Update(double objectTime, DS_ParticlesObj* object) override;
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
@@ -54,7 +54,7 @@ public:
     // A star at a random point of the region: alpha 0, a random angle; it lives fade-in'
     // + hold' + fade-out' seconds, glides at star speed' along (x, -y) of the direction's
     // first axis, fades in over fade-in', turns at star speed' x 0.002 rad/s either way,
-    // and fades out over the last fade-out'. Taken from the star pool. Draws 4.
+    // and fades out over the last fade-out'. Taken from the source pool. Draws 4.
     ParticleRecord MakeStar();
     // Star cores (batch 0, turned, star size S square) and halos (batch 2, upright,
     // halo' x S), trail cores (batch 1, trail size' x S) and halos (batch 3, halo' x
@@ -70,5 +70,4 @@ public:
     TimeParam holdTime;
     TimeParam fadeInTime;
     TimeParam fadeOutTime;
-    ParticlePool starPool;  // not copied
 };

@@ -76,8 +76,7 @@ void DS_Firework::Update(double objectTime, DS_ParticlesObj* object)
 
 void DS_Firework::Burst(float dt, double clock)
 {
-    sparkPool.StepAndCollect(sources, dt);
-    trailPool.StepAndCollect(trails, dt);
+    StepParticles(dt);
     EmitTrails(clock);
     const DS_TimeLineControl& line = TimeLine();
     if (line.mode.value != 0) {
@@ -99,7 +98,7 @@ void DS_Firework::AddSpark(float life)
 {
     if (sources.size() >= kMaxLiveElements) return;
     const D3DXVECTOR3& at = position.value;
-    ParticleRecord spark = sparkPool.Take(at.x, at.y, at.z);
+    ParticleRecord spark = sourcePool.Take(at.x, at.y, at.z);
     SpawnSpark(spark, life);
     sources.push_back(std::move(spark));
 }
@@ -109,8 +108,7 @@ void DS_Firework::WriteSparkQuads(DS_ParticlesObj& object)
     const auto n = static_cast<int32_t>(std::min<size_t>(sources.size() + trails.size(), kMaxLiveElements));
     object.ReserveBatch(0, n);
     object.ReserveBatch(1, n);
-    const bool cores = object.LockBatch(0), halos = object.LockBatch(1);
-    if (cores && halos) {
+    object.WriteBatchPair(0, 1, [&] {
         const float side = static_cast<float>(sparkSize.value);
         const float haloSide = haloFactor.Result() * side;
         const float visibility = TimeLine().GetVisibility();
@@ -122,9 +120,7 @@ void DS_Firework::WriteSparkQuads(DS_ParticlesObj& object)
         };
         for (size_t i = 0; i < sources.size() && index < n; ++i) write(sources[i], visibility);
         for (size_t i = 0; i < trails.size() && index < n; ++i) write(trails[i], 1.0f);  // visibility kept from birth
-    }
-    if (cores) object.UnlockBatch(0);
-    if (halos) object.UnlockBatch(1);
+    });
 }
 
 void DS_Firework::WriteFireworkFields(DS_IOF_Virtual& archive) const

@@ -71,7 +71,6 @@ public:
     UINTSclaleTo<float> gravity;               // y acceleration of a spark; not stored
     bool armed = true;
     double nextSparkTime = 0.0;  // on the origin clock, which grows all night
-    ParticlePool sparkPool;      // not copied
 
 private:
     // A spark at the static position, given SpawnSpark (life), appended; none at the cap.

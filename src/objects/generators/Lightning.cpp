@@ -294,14 +294,11 @@ void DS_LightningGN::FillBatches(DS_ParticlesObj& object)
 {
     object.ReserveBatch(0, CoreQuads(bolt));
     object.ReserveBatch(1, GlowQuads(bolt));
-    const bool cores = object.LockBatch(0), glows = object.LockBatch(1);
-    if (cores && glows) {
+    object.WriteBatchPair(0, 1, [&] {
         const ImageSet* set = ImageSetAt(0);
         WriteCursor cursor{object, set && !set->frames.empty() ? set->aspect : 1.0f};
         WriteBranch(bolt, 0.0f, cursor);
-    }
-    if (cores) object.UnlockBatch(0);
-    if (glows) object.UnlockBatch(1);
+    });
 }
 
 void DS_LightningGN::WriteBranch(const std::vector<BoltPoint>& branch, float u0, WriteCursor& cursor)

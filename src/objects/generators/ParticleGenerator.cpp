@@ -38,9 +38,7 @@ DS_ABObj* DS_ParticleGenerator::CreateObject() { return new DS_ParticlesObj(Clon
 void DS_ParticleGenerator::Update(double objectTime, DS_ParticlesObj*)
 {
     timeSpeed.Update(objectTime);
-    const float dt = timeSpeed.Step();
-    StepParticles(sources, dt);
-    trailPool.StepAndCollect(trails, dt);
+    StepParticles(timeSpeed.Step());
 }
 
 bool DS_ParticleGenerator::HitTest(float, float) { return false; }
@@ -75,9 +73,10 @@ void DS_ParticleGenerator::EmitTrails(double objectTime)
     for (ParticleRecord& source : sources) source.StorePrevious();
 }
 
-void DS_ParticleGenerator::StepParticles(std::vector<ParticleRecord>& list, float dt)
+void DS_ParticleGenerator::StepParticles(float dt)
 {
-    StepParticleList(list, dt, nullptr);
+    sourcePool.StepAndCollect(sources, dt);
+    trailPool.StepAndCollect(trails, dt);
 }
 
 void DS_ParticleGenerator::WriteFields(DS_IOF_Virtual& archive) const

@@ -12,8 +12,8 @@
 // Limits: sources, and trails, stop at kMaxLiveElements. Every stored source is read;
 // the first kMaxLiveElements are kept. Emission stops at the trail cap.
 //
-// Trail particles are pooled: dead ones are kept (trailPool) and new ones take their
-// storage, so a steady flow of trails allocates nothing.
+// Particles are pooled: dead sources and trails are kept (sourcePool, trailPool) and new
+// ones take their storage, so a steady flow allocates nothing.
 //
 // Draws: EmitTrails draws 3 per trail particle (AddDefaultProcesses: u, then the
 // direction's 2), in source order; Update draws what the particles' processes draw.
@@ -65,8 +65,9 @@ public:
     // excluded), each taken from the trail pool and given AddDefaultProcesses; then every source's previous position
     // := its position. Stops at the trail cap.
     void EmitTrails(double objectTime);
-    // Steps every particle of `list` and erases the dead ones; order kept.
-    static void StepParticles(std::vector<ParticleRecord>& list, float dt);
+    // Steps the sources and then the trails with dt and erases the dead ones (order kept,
+    // their storage into the pools).
+    void StepParticles(float dt);
 
     void Write(DS_IOF_Virtual& archive) const override { WriteFields(archive); }
     void WriteFields(DS_IOF_Virtual& archive) const;
@@ -81,5 +82,6 @@ public:
     MediaSpeedParam timeSpeed;  // not stored
     std::vector<ParticleRecord> sources;
     std::vector<ParticleRecord> trails;
-    ParticlePool trailPool;  // not copied
+    ParticlePool sourcePool;  // not copied
+    ParticlePool trailPool;   // not copied
 };

@@ -60,6 +60,16 @@ public:
     // Opens the batch for writing: false (nothing written) for a batch outside the list.
     bool LockBatch(int32_t b);
     void UnlockBatch(int32_t b);
+    // Opens batches a and b and runs `write` only when both opened (half a pair would
+    // show cores without halos), then closes whichever opened.
+    template <class Write>
+    void WriteBatchPair(int32_t a, int32_t b, Write write)
+    {
+        const bool first = LockBatch(a), second = LockBatch(b);
+        if (first && second) write();
+        if (first) UnlockBatch(a);
+        if (second) UnlockBatch(b);
+    }
     // Quad `index` of an open batch and its rectangle; ignored for a batch outside the
     // list or not open, or an index outside the count.
     void WriteQuad(const ParticleQuad& quad, int32_t b, int32_t index);

@@ -196,7 +196,7 @@ TEST(FallingStarsTest, ASteadyNightReusesDeadStarsAndTrailsWithoutAllocating)
     int i = 1;
     for (; i <= 1200; ++i) object.Update(i / 60.0);  // twenty lives: lists, pools and batches at their steady sizes
     ASSERT_GT(g.sources.size(), 5u);
-    ASSERT_GT(g.starPool.SpareCount(), 0u) << "dead stars are kept";
+    ASSERT_GT(g.sourcePool.SpareCount(), 0u) << "dead stars are kept";
     const uint64_t before = AllocationCount();
     for (; i <= 1320; ++i) object.Update(i / 60.0);
     EXPECT_EQ(AllocationCount() - before, 0u);
