@@ -204,6 +204,49 @@ TEST_F(EffectDrawTest, TheEffectClockResolvesFrameStepsAfterTwelveHours)
     }
 }
 
+// Without a mask the lights skip the mask read: the first through "UnmaskedFX" while
+// composing (in mode 0 "Main" blends over the objects below), the second through its
+// blend's "_Unmasked" twin in either mode; the left-half mask brings the masked pass back.
+TEST_F(EffectDrawTest, LightsWithoutAMaskDrawTheirUnmaskedPasses)
+{
+    const ComHolder<IDirect3DTexture9> mask = LeftHalfMask();
+    ASSERT_TRUE(mask);
+    const EffectSlideRecipe grey{256, 256, [](UINT, UINT) { return D3DCOLOR(0xFF404040); }};
+    const uint8_t lit = uint8_t(0x40 * 1.2f);  // multiplier 0.2 at clock 0
+    struct Row {
+        int mode;
+        bool masked;
+        const char* technique;
+    };
+    for (const Row& r : {Row{1, false, "UnmaskedFX"}, Row{0, false, "Main"}, Row{1, true, "MainFX"}}) {
+        auto light = MakeEffect<DS_LightFX>([&](auto& e) { e.mode.value = r.mode; });
+        if (r.masked) light->SetMaskTexture(mask.Get());
+        Play(grey, List(std::move(light)));
+        EXPECT_EQ(EffectOf(0)->GetCurrentTechnique(), EffectOf(0)->GetTechniqueByName(r.technique)) << r.technique;
+        const PixelProbe probe = ProbeBackBuffer();
+        EXPECT_TRUE(probe.Near(64, 128, Rgba{lit, lit, lit}, 3)) << r.technique;
+        EXPECT_TRUE(probe.Near(192, 128, r.masked ? Rgba{0x40, 0x40, 0x40} : Rgba{lit, lit, lit}, 3)) << r.technique;
+    }
+    for (int mode : {0, 1}) {
+        for (bool masked : {false, true}) {
+            auto layer = MakeEffect<DS_LightFX_II>([&](auto& e) {
+                e.mode.value = mode;
+                e.blendMode.value = 3;  // sum
+                e.strength.SetValue(100, nullptr);
+                e.colour.value = 0x000080;  // red 0x80
+            });
+            if (masked) layer->SetMaskTexture(mask.Get());
+            Play(grey, List(std::move(layer)));
+            const char* technique = masked ? "Blend_Sum" : "Blend_Sum_Unmasked";
+            EXPECT_EQ(EffectOf(0)->GetCurrentTechnique(), EffectOf(0)->GetTechniqueByName(technique)) << mode;
+            const PixelProbe probe = ProbeBackBuffer();
+            EXPECT_TRUE(probe.Near(64, 128, Rgba{0xC0, 0x40, 0x40}, 3)) << technique << " mode " << mode;
+            EXPECT_TRUE(probe.Near(192, 128, masked ? Rgba{0x40, 0x40, 0x40} : Rgba{0xC0, 0x40, 0x40}, 3))
+                << technique << " mode " << mode;
+        }
+    }
+}
+
 // The coloured light leaves the technique alone for a blend mode it does not know.
 TEST_F(EffectDrawTest, AnUnknownBlendModeDrawsWithTheCurrentTechnique)
 {

@@ -125,8 +125,8 @@ TEST_F(EffectParamsTest, ColouredLightSetsItsColourAndStrength)
              })));
         ID3DXEffect* effect = EffectOf(0);
         EXPECT_TRUE(AllNear(Floats(effect, "BlendColor", 4), std::vector<float>{0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f, 0.5f * c.light}, 1e-6f));
-        D3DXHANDLE screen = effect->GetTechniqueByName("Blend_Screen");
-        EXPECT_EQ(effect->GetCurrentTechnique(), screen);
+        // Without a mask: the screen blend's unmasked twin.
+        EXPECT_EQ(effect->GetCurrentTechnique(), effect->GetTechniqueByName("Blend_Screen_Unmasked"));
         // Only the blend inputs are set: "Scale" keeps the compiled default.
         EXPECT_TRUE(AllNear(Floats(effect, "Scale", 4), std::vector<float>{1.3333334f, 1.0f, 0.75f, 1.0f}, 1e-6f));
     }

@@ -103,15 +103,6 @@ TEST_F(WaterEffectTest, TheShapeVectorsStayFinite)
     }
 }
 
-// Pixels of the whole back buffer that differ from `plain` by more than 8.
-int Differing(const PixelProbe& probe, const PixelProbe& plain)
-{
-    int count = 0;
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) count += !probe.Near(x, y, plain.At(x, y), 8);
-    return count;
-}
-
 // The bump image ripples the picture; without one (a null texture, one constant texel)
 // the water is calm: the picture as a still move shows it through the same path.
 TEST_F(WaterEffectTest, ABumpImageRipplesThePictureAndNoneLeavesItCalm)

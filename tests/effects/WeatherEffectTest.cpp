@@ -242,7 +242,9 @@ TEST_F(WeatherEffectTest, WaterfallDrawsNoiseThenEachLayerAtItsPhase)
             EXPECT_TRUE(AllNear(light.draws[i].translucency, {0.5f * (1.0f - std::fabs(2 * f - 1))}, 1e-4f)) << i;
         }
         // The noise drifts by -(clock x 0.1 / s) x (0, -1) = (0, 0.025).
-        if (first == 1 && !light.draws.empty()) EXPECT_TRUE(AllNear(light.draws[0].noiseShift, {0.0f, 0.025f}, 1e-5f));
+        if (first == 1 && !light.draws.empty()) {
+            EXPECT_TRUE(AllNear(light.draws[0].noiseShift, {0.0f, 0.025f}, 1e-5f));
+        }
     }
 }
 

@@ -370,8 +370,9 @@ void ExpectObjectSlides(const DS_SlideShow_Light& show, DS_DocResManager& manage
         for (size_t k = 0; k < expected.objects.size(); ++k) {
             EXPECT_TRUE(expected.objects[k](slide.Objects()[k]->Constructor())) << k;
             const auto* g = dynamic_cast<const DS_TexParticleGenerator*>(&slide.Objects()[k]->Constructor());
-            if (g && !g->effectLink.GetPath().empty())
+            if (g && !g->effectLink.GetPath().empty()) {
                 EXPECT_TRUE(manager.GetEffect(g->effectLink)) << k << ": the document embeds the effect";
+            }
         }
     }
 }

@@ -45,7 +45,8 @@ const Interface kInterfaces[] = {
     {kUnderwaterLink, {"Main", "MainFX", "Unmasked"},
      With({{"frequency", kVector, 2}, {"amplitude", kFloat, 1}, {"time", kFloat, 1}}), {}},
     {kLightLink,
-     {"Blend_Normal", "Blend_Screen", "PS_ColorDodge", "Blend_Sum", "Main", "MainFX"},
+     {"Blend_Normal", "Blend_Screen", "PS_ColorDodge", "Blend_Sum", "Main", "MainFX", "UnmaskedFX",
+      "Blend_Normal_Unmasked", "Blend_Screen_Unmasked", "PS_ColorDodge_Unmasked", "Blend_Sum_Unmasked"},
      With({{"multiplier", kFloat, 1}, {"BlendColor", kVector, 4}, {"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}}),
      {"Main"}},
     {kPatternLink,
@@ -368,7 +369,8 @@ TEST_F(ContentEffects, WaterWithoutABumpMapIsCalm)
     }
 }
 
-// Light: the frame (Main) or the scene (MainFX) brightened by 1 + multiplier x mask.
+// Light: the frame (Main) or the scene (MainFX) brightened by 1 + multiplier x mask;
+// "UnmaskedFX" gives what MainFX gives with a null mask.
 TEST_F(ContentEffects, LightBrightensByTheMultiplier)
 {
     auto effect = LoadPacked(kLightLink);
@@ -386,14 +388,19 @@ TEST_F(ContentEffects, LightBrightensByTheMultiplier)
     for (const Row& r : rows) {
         const auto mask = BindSolid(effect.Get(), "Mask", r.mask);
         effect->SetFloat("multiplier", r.multiplier);
-        Draw(effect.Get(), r.technique, 0xFF404040);  // Main brightens the frame already there
-        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {r.expected, r.expected, r.expected}, 2))
-            << r.technique << " multiplier " << r.multiplier << " mask " << std::hex << r.mask;
+        const bool unmaskedToo = r.mask == 0 && std::string(r.technique) == "MainFX";
+        for (const char* technique : {r.technique, unmaskedToo ? "UnmaskedFX" : nullptr}) {
+            if (!technique) continue;
+            Draw(effect.Get(), technique, 0xFF404040);  // Main brightens the frame already there
+            EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {r.expected, r.expected, r.expected}, 2))
+                << technique << " multiplier " << r.multiplier << " mask " << std::hex << r.mask;
+        }
     }
 }
 
 // The second light: BlendColor over Texture1 at opacity BlendColor.a x Texture2.a.
-// Base (0.5, 0.25, 0.125); every technique draws opaque.
+// Base (0.5, 0.25, 0.125); every technique draws opaque. Each "_Unmasked" twin gives
+// what its blend gives with a null mask.
 TEST_F(ContentEffects, LightBlendTechniques)
 {
     auto effect = LoadPacked(kLightLink);
@@ -418,8 +425,12 @@ TEST_F(ContentEffects, LightBlendTechniques)
     for (const Row& r : rows) {
         const auto mask = BindSolid(effect.Get(), "Texture2", r.mask);
         SetFloats(effect.Get(), "BlendColor", {r.colour[0], r.colour[1], r.colour[2], r.colour[3]});
-        Draw(effect.Get(), r.technique, 0xFF00FF00);
-        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3)) << r.technique << " alpha " << r.colour[3];
+        const std::string unmasked = std::string(r.technique) + "_Unmasked";
+        for (const char* technique : {r.technique, r.mask == 0 ? unmasked.c_str() : nullptr}) {
+            if (!technique) continue;
+            Draw(effect.Get(), technique, 0xFF00FF00);
+            EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, r.expected, 3)) << technique << " alpha " << r.colour[3];
+        }
     }
 }
 

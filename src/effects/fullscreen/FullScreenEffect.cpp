@@ -60,7 +60,7 @@ void DS_FX_Constructor::CopyFrom(const DS_FX_Constructor& other)
     maskKey = other.maskKey;
     maskTexture_ = other.maskTexture_;
     effect_ = other.effect_;
-    unmaskedTechnique_ = other.unmaskedTechnique_;
+    techniques_ = other.techniques_;
     grid_ = other.grid_;
 }
 
@@ -126,7 +126,13 @@ void DS_FX_Constructor::ResetMaskKey()
 void DS_FX_Constructor::CreateDeviceResources(IDirect3DTexture9* mask)
 {
     effect_ = g_docResManager ? g_docResManager->GetEffect(effectLink) : ComHolder<ID3DXEffect>();
-    unmaskedTechnique_ = effect_ ? effect_->GetTechniqueByName("Unmasked") : nullptr;
+    techniques_ = {};
+    if (effect_) {
+        techniques_.main = effect_->GetTechniqueByName("Main");
+        techniques_.composing = effect_->GetTechniqueByName("MainFX");
+        techniques_.unmasked = effect_->GetTechniqueByName("Unmasked");
+        techniques_.unmaskedComposing = effect_->GetTechniqueByName("UnmaskedFX");
+    }
     SetMaskTexture(mask);
 }
 
@@ -189,8 +195,12 @@ void DS_FX_Constructor::SetMixColour()
 
 void DS_FX_Constructor::SelectModeTechnique()
 {
-    if (!maskTexture_ && unmaskedTechnique_) effect_->SetTechnique(unmaskedTechnique_);
-    else effect_->SetTechnique(WantsComposition() ? "MainFX" : "Main");
+    const bool composing = WantsComposition();
+    const D3DXHANDLE unmasked =
+        composing && techniques_.unmaskedComposing ? techniques_.unmaskedComposing : techniques_.unmasked;
+    if (!maskTexture_ && unmasked) effect_->SetTechnique(unmasked);
+    else if (const D3DXHANDLE technique = composing ? techniques_.composing : techniques_.main)
+        effect_->SetTechnique(technique);
 }
 
 // "Scale" as its first `scaleCount` of (aspect / s, 1 / s, s / aspect, s), "Mask" and

@@ -129,7 +129,8 @@ protected:
     // coupling is 1 (effects fade with it), else 1.
     void SetMixColour();
     // The technique "MainFX" while WantsComposition, else "Main"; without a mask the
-    // effect's "Unmasked", when it has one: the same pixels a null mask gives either,
+    // effect's "Unmasked", when it has one (or its "UnmaskedFX" while composing, for an
+    // effect whose unmasked pass differs by mode): the same pixels a null mask gives,
     // without the mask and scene reads, which cost a full-screen fetch each.
     void SelectModeTechnique();
     // A fresh grid of `across` x `down` cells on the manager's device.
@@ -151,6 +152,9 @@ private:
 
     ComHolder<IDirect3DTexture9> maskTexture_;
     ComHolder<ID3DXEffect> effect_;
-    D3DXHANDLE unmaskedTechnique_ = nullptr;  // of effect_ only, or null
+    // Looked up once per effect: a handle is valid only for effect_; null where it lacks one.
+    struct ModeTechniques {
+        D3DXHANDLE main = nullptr, composing = nullptr, unmasked = nullptr, unmaskedComposing = nullptr;
+    } techniques_;
     EffectGrid grid_;
 };

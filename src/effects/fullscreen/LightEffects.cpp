@@ -16,6 +16,8 @@ constexpr DS_FX_Constructor::Defaults kLightDefaults{76, 40, 1.0f};
 constexpr unsigned int kLightStrength = 40;  // 0.4: the brightening at full light
 constexpr DS_FX_Constructor::Defaults kLayerDefaults{76, 0, 1.0f};
 const char* const kBlendTechniques[] = {"Blend_Normal", "Blend_Screen", "PS_ColorDodge", "Blend_Sum"};
+const char* const kUnmaskedBlendTechniques[] = {"Blend_Normal_Unmasked", "Blend_Screen_Unmasked",
+                                                "PS_ColorDodge_Unmasked", "Blend_Sum_Unmasked"};
 
 // The flicker patterns of the lights, 0..1 from the effect clock.
 float SmoothPulse(double clock) { return static_cast<float>((std::sin(clock * 0.2) + 1.0) * 0.5); }
@@ -86,7 +88,15 @@ void DS_LightFX_II::ReadFields(DS_IOF_Virtual& archive, int32_t)
     DS_FX_Constructor::ReadFields(archive);
 }
 
-void DS_LightFX_II::CreateDeviceResources(IDirect3DTexture9* mask) { CreateWithSmallGrid(mask); }
+void DS_LightFX_II::CreateDeviceResources(IDirect3DTexture9* mask)
+{
+    CreateWithSmallGrid(mask);
+    ID3DXEffect* effect = Effect();
+    for (int blend = 0; blend < kBlendModes; ++blend) {
+        blendTechniques_[blend] = effect ? effect->GetTechniqueByName(kBlendTechniques[blend]) : nullptr;
+        unmaskedBlendTechniques_[blend] = effect ? effect->GetTechniqueByName(kUnmaskedBlendTechniques[blend]) : nullptr;
+    }
+}
 
 void DS_LightFX_II::Render(DS_2D_Light& context)
 {
@@ -105,7 +115,10 @@ void DS_LightFX_II::Render(DS_2D_Light& context)
     effect->SetTexture("Texture2", MaskTexture());
     effect->SetTexture("Texture1", context.GetSceneTexture());
     const int blend = blendMode.value;
-    if (blend >= 0 && blend < 4) effect->SetTechnique(kBlendTechniques[blend]);
+    if (blend >= 0 && blend < kBlendModes) {
+        const D3DXHANDLE unmasked = MaskTexture() ? nullptr : unmaskedBlendTechniques_[blend];
+        if (const D3DXHANDLE technique = unmasked ? unmasked : blendTechniques_[blend]) effect->SetTechnique(technique);
+    }
     context.DrawMeshFX(context.GetScreenQuad(), effect);
 }
 

@@ -10,10 +10,13 @@
 // setter), int32 flicker mode, int32 blend mode, int32 colour 0x00BBGGRR (direct), then
 // the DS_FX_Constructor part. It sets only "BlendColor", "Texture1" and "Texture2" and
 // draws the full-screen quad in either mode; a blend mode outside 0..3 selects no
-// technique, so the effect's current one (whoever chose it last) draws.
+// technique, so the effect's current one (whoever chose it last) draws. Without a mask
+// it draws through the blend's "_Unmasked" twin where the effect has one.
 #pragma once
 
 #include "effects/fullscreen/FullScreenEffect.h"
+
+#include <array>
 
 class DS_LightFX final : public DS_FX_Constructor {
 public:
@@ -38,7 +41,8 @@ public:
 
     void Write(DS_IOF_Virtual& archive) const override;
     void ReadFields(DS_IOF_Virtual& archive, int32_t version);
-    // The base resources, then a 2 x 2 grid filled from the quad (never drawn).
+    // The base resources, then a 2 x 2 grid filled from the quad (never drawn); the
+    // blend techniques' handles.
     void CreateDeviceResources(IDirect3DTexture9* mask) override;
     // "BlendColor" = (R, G, B) / 255 with alpha strength x flicker x visibility,
     // "Texture2" = the mask, "Texture1" = the scene; technique by the blend mode; the
@@ -50,4 +54,9 @@ public:
     MediaParamT<int> flickerMode;
     MediaParamT<int> blendMode;
     SmartCOLORREF colour{0};
+
+private:
+    static constexpr int kBlendModes = 4;
+    // Per blend mode, of Effect() only: with a mask, and without (null where missing).
+    std::array<D3DXHANDLE, kBlendModes> blendTechniques_{}, unmaskedBlendTechniques_{};
 };
