@@ -29,10 +29,12 @@ protected:
         Play(EffectSlideRecipe(kBenchWidth, kBenchHeight), List(std::move(document)));
         auto& effect = static_cast<DS_FX_Constructor&>(Object(0).Constructor());
         ASSERT_TRUE(effect.Effect()) << name << ": the document embeds the effect";
+        // Both modes play the one show, on its one clock.
+        int next = 0;
         const auto inMode = [&, frame = PlayerFrame(device_.Get(), Show())](int mode) {
-            return [&, mode, frame](int i) {
+            return [&, mode, frame](int) {
                 effect.mode.value = mode;
-                frame(i);
+                frame(next++);
             };
         };
         TexturedQuad bare;

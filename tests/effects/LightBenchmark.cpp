@@ -143,12 +143,14 @@ TEST_F(LightBenchmark, DISABLED_FlameLightAndFireAgainstAPlainLight)
     };
     const Column columns[] = {{0, [] {}},          {1, flags(0, 0)},         {1, flags(1, 0)}, {1, flags(1, 1)},
                               {2, fireIn(false, 0)}, {2, fireIn(true, 0)}, {2, fireIn(true, 1)}};
+    // Columns of one scene play it on its one clock.
+    std::vector<int> clocks(scenes.size(), 0);
     std::vector<BenchFrame> frames;
     for (const Column& c : columns) {
         BenchFrame play = PlayerFrame(device_.Get(), *scenes[c.scene].show);
-        frames.push_back([play, set = c.set](int i) {
+        frames.push_back([play, set = c.set, &clock = clocks[c.scene]](int) {
             set();
-            play(i);
+            play(clock++);
         });
     }
     const std::vector<CaseTimes> t = MeasureCases(device_.Get(), frames, kBlocks, kFramesPerBlock, [&](size_t c) {

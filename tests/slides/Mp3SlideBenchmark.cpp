@@ -11,15 +11,18 @@
 #include "audio/Mp3Sound.h"
 #include "audio/SoundObject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
 namespace {
 
 // Blocks span one to two plays of the 1.3 s clip at the frame rates seen here (1.5 to
-// 3 ms a frame), so each block sees the clip end and restart, besides the start when
-// the block enables the object.
-constexpr int kMp3Blocks = 6, kMp3FramesPerBlock = 1000;
+// 3 ms a frame), so each block sees the clip end and restart. Each block enables the
+// object again; its first frames, which start the graph (or try to build it), run
+// before the block's timing: a start is a load, the loop point is what a steady frame
+// must not feel.
+constexpr int kMp3Blocks = 6, kMp3FramesPerBlock = 1000, kStartFrames = 10;
 
 using Mp3SlideBenchmark = SlideFixture;
 
@@ -67,13 +70,13 @@ struct SlideVariant {
     }
 };
 
-// Whether the graph runs on some frame of the next second (updates go on from frame
-// `frame`, so a clip that just reached its end restarts).
-bool RunsWithinASecond(DS_SlideShow_Light& show, MediaGraph& graph, int frame)
+// Whether the graph runs on some frame of the next second (updates go on along the
+// show's clock, so a clip that just reached its end restarts).
+bool RunsWithinASecond(DS_SlideShow_Light& show, MediaGraph& graph, int& clock)
 {
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i, clock += 3) {
         PumpMessages();
-        show.Update((frame + 3 * i) / 60.0);
+        show.Update(clock / 60.0);
         if (!graph.IsStopped(50)) return true;
     }
     return false;
@@ -108,15 +111,16 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
                     variants[v].scene.show->Slides()[0]->Objects().size());
     }
 
-    // Each variant plays only during its own blocks, with its own manager current; after
-    // each block its MP3 object must have played (or not) as the variant says.
-    std::vector<int> lastFrame(std::size(variants), 0);
+    // Each variant plays only during its own blocks, on its show's clock, with its own
+    // manager current; after each block its MP3 object must have played (or not) as the
+    // variant says.
+    std::vector<int> clocks(std::size(variants), 0);
+    std::vector<double> startWorst(std::size(variants), 0.0);  // the worst start frame
     std::vector<BenchFrame> frames;
     for (size_t v = 0; v < std::size(variants); ++v) {
-        frames.push_back([&, v, frame = PlayerFrame(device_.Get(), *variants[v].scene.show)](int i) {
+        frames.push_back([&, v, frame = PlayerFrame(device_.Get(), *variants[v].scene.show)](int) {
             PumpMessages();
-            frame(i);
-            lastFrame[v] = i;
+            frame(clocks[v]++);
         });
     }
     const std::vector<CaseTimes> t = MeasureCases(
@@ -124,17 +128,26 @@ TEST_F(Mp3SlideBenchmark, DISABLED_OneSlideWithAnMp3ObjectAgainstWithout)
         [&](size_t v) {
             g_docResManager = variants[v].scene.manager.get();
             variants[v].SetSoundsEnabled(true);
+            for (int i = 0; i < kStartFrames; ++i) {
+                const double before = NowMs();
+                frames[v](0);
+                device_->Present(nullptr, nullptr, nullptr, nullptr);
+                startWorst[v] = std::max(startWorst[v], NowMs() - before);
+            }
         },
         [&](size_t v) {
             SlideVariant& variant = variants[v];
             if (MediaGraph* graph = variant.Mp3Graph()) {
-                EXPECT_EQ(RunsWithinASecond(*variant.scene.show, *graph, lastFrame[v] + 1), variant.plays)
+                EXPECT_EQ(RunsWithinASecond(*variant.scene.show, *graph, clocks[v]), variant.plays)
                     << variant.name << (variant.plays ? " is silent" : " plays");
             }
             variant.SetSoundsEnabled(false);
         });
-    for (size_t v = 1; v < std::size(variants); ++v)
+    for (size_t v = 1; v < std::size(variants); ++v) {
         PrintBenchRow(variants[v].name, BenchKind::Frame, t[v], "plain slide", t[0].medianMs);
+        std::printf("%s: worst start frame %.1f ms (%.1fx its median); worst frame ratio %.2f, the plain slide's %.2f\n",
+                    variants[v].name, startWorst[v], startWorst[v] / t[v].medianMs, t[v].worstRatio, t[0].worstRatio);
+    }
     for (SlideVariant& variant : variants) variant.Unload();
 }
 

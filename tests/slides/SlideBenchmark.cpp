@@ -121,12 +121,13 @@ TEST_F(SlideBenchmark, DISABLED_DistortionsAgainstABareQuad)
     for (size_t i = 0; i < objects.size(); ++i)
         ASSERT_TRUE(static_cast<DS_FX_Constructor&>(objects[i]->Constructor()).Effect()) << benched[i].name;
 
-    // Case i enables object i alone; the last case is the bare quad.
+    // Case i enables object i alone, on the show's one clock; the last case is the bare quad.
+    int next = 0;
     std::vector<BenchFrame> cases;
     for (size_t enabled = 0; enabled < objects.size(); ++enabled) {
-        cases.push_back([&, enabled, frame = PlayerFrame(device_.Get(), Show())](int i) {
+        cases.push_back([&, enabled, frame = PlayerFrame(device_.Get(), Show())](int) {
             for (size_t o = 0; o < objects.size(); ++o) objects[o]->SetEnabled(o == enabled);
-            frame(i);
+            frame(next++);
         });
     }
     TexturedQuad bare;
@@ -169,12 +170,13 @@ TEST_F(SlideBenchmark, DISABLED_WaterfallLayersAgainstThePlainSlide)
     ASSERT_EQ(objects.size(), std::size(kLayers));
     for (const auto& object : objects) ASSERT_TRUE(static_cast<DS_FX_Constructor&>(object->Constructor()).Effect());
 
-    // Case i enables waterfall i alone; the last case enables none.
+    // Case i enables waterfall i alone, on the show's one clock; the last case enables none.
+    int next = 0;
     std::vector<BenchFrame> cases;
     for (size_t enabled = 0; enabled <= objects.size(); ++enabled) {
-        cases.push_back([&, enabled, frame = PlayerFrame(device_.Get(), Show())](int i) {
+        cases.push_back([&, enabled, frame = PlayerFrame(device_.Get(), Show())](int) {
             for (size_t o = 0; o < objects.size(); ++o) objects[o]->SetEnabled(o == enabled);
-            frame(i);
+            frame(next++);
         });
     }
     const std::vector<CaseTimes> t = MeasureCases(device_.Get(), cases, kBlocks, kFramesPerBlock);

@@ -98,6 +98,16 @@ std::vector<CaseTimes> MeasureCases(IDirect3DDevice9* device, const std::vector<
     return times;
 }
 
+ToggledTimes MeasureToggled(IDirect3DDevice9* device, const BenchFrame& frame, int blocks, int framesPerBlock,
+                            const std::function<void(bool)>& setOn, int firstFrame)
+{
+    int next = firstFrame;
+    const BenchFrame onTheShowsClock = [&](int) { frame(next++); };
+    const std::vector<CaseTimes> t = MeasureCases(device, {onTheShowsClock, onTheShowsClock}, blocks, framesPerBlock,
+                                                  [&](size_t c) { setOn(c == 1); });
+    return {t[0], t[1], next};
+}
+
 void PrintBenchRow(const char* name, BenchKind kind, const CaseTimes& times, const char* reference,
                    double referenceMs, double goal)
 {

@@ -55,6 +55,18 @@ std::vector<CaseTimes> MeasureCases(IDirect3DDevice9* device, const std::vector<
                                     int framesPerBlock, const BenchBlockHook& before = {},
                                     const BenchBlockHook& after = {});
 
+// One show measured twice, without and with something (an object enabled or not), in
+// the alternating blocks of MeasureCases. The two cases share the show's clock: frame
+// indices run on from `firstFrame` across both, as a show's time only runs forward (a
+// clock per case would take the show back in time at every switch, and its objects
+// would start over). `setOn(on)` runs before each block, outside its timing.
+struct ToggledTimes {
+    CaseTimes off, on;
+    int nextFrame = 0;  // the index after the last frame run
+};
+ToggledTimes MeasureToggled(IDirect3DDevice9* device, const BenchFrame& frame, int blocks, int framesPerBlock,
+                            const std::function<void(bool)>& setOn, int firstFrame = 0);
+
 enum class BenchKind {
     Frame,   // a whole frame against a reference frame
     Effect,  // a full-screen effect's frame against the bare full-screen quad (the effect ratio)

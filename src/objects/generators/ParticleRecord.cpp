@@ -29,6 +29,8 @@ ParticleRecord::ParticleRecord(const ParticleRecord& other)
     std::copy(std::begin(other.channels), std::end(other.channels), std::begin(channels));
     processes_.reserve(other.processes_.size());
     for (const auto& process : other.processes_) processes_.push_back(process->Clone());
+    // Room for the chain Recycle swaps in: a copy kept by a pool is reused allocating nothing.
+    retired_.reserve(other.processes_.size());
 }
 
 ParticleRecord& ParticleRecord::operator=(const ParticleRecord& other)
@@ -238,6 +240,17 @@ ParticleRecord ParticlePool::Take(float x, float y, float z)
 void ParticlePool::StepAndCollect(std::vector<ParticleRecord>& list, float dt)
 {
     StepParticleList(list, dt, &spares_);
+    KeepHeadroom(list);
+}
+
+void ParticlePool::KeepHeadroom(std::vector<ParticleRecord>& list)
+{
+    if (spares_.size() >= list.size() / 8) return;
+    const size_t wanted = list.size() / 4;
+    // Every particle of the pool may die at once, or be taken at once.
+    spares_.reserve(list.size() + wanted);
+    list.reserve(list.size() + wanted);
+    for (size_t i = 0; spares_.size() < wanted; ++i) spares_.push_back(list[i % list.size()]);
 }
 
 void StepParticleList(std::vector<ParticleRecord>& list, float dt, std::vector<ParticleRecord>* spares)

@@ -47,7 +47,7 @@ public:
     // alpha 1, age 0, angle 0, 5-9 all 1; no process.
     ParticleRecord();
     ParticleRecord(float x, float y, float z);
-    // Clones every process of `other`, in order.
+    // Clones every process of `other`, in order, with room to rebuild as many in place.
     ParticleRecord(const ParticleRecord& other);
     ParticleRecord& operator=(const ParticleRecord& other);
     ParticleRecord(ParticleRecord&&) noexcept = default;
@@ -236,11 +236,19 @@ public:
 
     // A particle as new at (x, y, z) (ParticleRecord::Recycle), from a spare when one is kept.
     ParticleRecord Take(float x, float y, float z);
-    // Steps every particle of `list` and moves the dead ones here; order of the living kept.
+    // Steps every particle of `list` and moves the dead ones here; order of the living
+    // kept. Then keeps headroom: see KeepHeadroom.
     void StepAndCollect(std::vector<ParticleRecord>& list, float dt);
     size_t SpareCount() const { return spares_.size(); }
 
 private:
+    // A flow rising past its last peak would allocate a particle (and its behaviours) in
+    // every frame that passes it. When the spares fall below an eighth of the living, the
+    // pool copies living particles (behaviours of the kinds the flow uses) until they are
+    // a quarter, and reserves room for all of them in `list`: it grows in a few rare
+    // steps, then not at all.
+    void KeepHeadroom(std::vector<ParticleRecord>& list);
+
     std::vector<ParticleRecord> spares_;
 };
 

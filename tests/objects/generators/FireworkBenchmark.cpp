@@ -54,9 +54,9 @@ TEST_F(FireworkBenchmark, DISABLED_CelebrationBurstAgainstThePlainSlide)
     EXPECT_TRUE(Generator<DS_FireworkSimple>(0).MaskDrawn()) << "the glow mask runs";
     EXPECT_GT(most, size_t{kMaxQuadsPerBuffer}) << "a real-size burst: two buffer chunks";
     std::printf("firework: at most %zu quads a batch in 4 s\n", most);
-    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
-                                                  [&](size_t c) { object.SetEnabled(c == 1); });
-    PrintBenchRow("celebration firework", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+    const ToggledTimes t = MeasureToggled(device_.Get(), frame, kBlocks, kFramesPerBlock,
+                                          [&](bool on) { object.SetEnabled(on); }, 240);
+    PrintBenchRow("celebration firework", BenchKind::Frame, t.on, "plain slide", t.off.medianMs);
 
     object.SetEnabled(true);
     PrintBenchRow("firework step", BenchKind::Step,

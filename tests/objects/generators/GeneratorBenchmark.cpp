@@ -62,9 +62,9 @@ TEST_F(GeneratorBenchmark, DISABLED_StormLightningAgainstThePlainSlide)
     const BenchFrame frame = PlayerFrame(device_.Get(), Show());
     for (int i = 0; i < 60; ++i) frame(i);
     EXPECT_TRUE(Generator<DS_LightningGN>(0).MaskDrawn()) << "the glow mask runs";
-    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
-                                                  [&](size_t c) { object.SetEnabled(c == 1); });
-    PrintBenchRow("storm lightning", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+    const ToggledTimes t = MeasureToggled(device_.Get(), frame, kBlocks, kFramesPerBlock,
+                                          [&](bool on) { object.SetEnabled(on); }, 60);
+    PrintBenchRow("storm lightning", BenchKind::Frame, t.on, "plain slide", t.off.medianMs);
 
     object.Update(1000.0);
     PrintBenchRow("lightning update", BenchKind::Step,
@@ -115,19 +115,23 @@ TEST_F(GeneratorBenchmark, DISABLED_FallingStarsOverTheNightAgainstThePlainNight
     DS_ABObj& object = Object(0);
     auto& g = Generator<DS_FallingStars>(0);
 
+    // Stars and trails fill up to their steady count; the pools grow to the flow's
+    // peaks over the first lifetimes (updates alone: drawing adds nothing to them).
     const BenchFrame frame = PlayerFrame(device_.Get(), Show());
-    for (int i = 0; i < 240; ++i) frame(i);  // stars and trails fill up to their steady count
+    constexpr int kWarmUpFrames = 1200;
+    for (int i = 0; i < kWarmUpFrames - 60; ++i) Show().Update(i / 60.0);
+    for (int i = kWarmUpFrames - 60; i < kWarmUpFrames; ++i) frame(i);
     const size_t live = g.sources.size() + g.trails.size();
     EXPECT_GT(live, 4000u);
     EXPECT_LT(live, 6500u);
     EXPECT_TRUE(g.MaskDrawn()) << "the glow mask runs";
-    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
-                                                  [&](size_t c) { object.SetEnabled(c == 1); });
-    PrintBenchRow("night with falling stars", BenchKind::Frame, t[1], "plain night", t[0].medianMs);
+    const ToggledTimes t = MeasureToggled(device_.Get(), frame, kBlocks, kFramesPerBlock,
+                                          [&](bool on) { object.SetEnabled(on); }, kWarmUpFrames);
+    PrintBenchRow("night with falling stars", BenchKind::Frame, t.on, "plain night", t.off.medianMs);
 
-    // From the last frame's clock (each case counts 1 + kBlocks blocks): a jump would be a
-    // burst; the star and trail pools grow to their peaks first.
-    const double lastFrame = (1 + kBlocks) * kFramesPerBlock / 60.0;
+    // From the last frame's clock (a jump would be a burst); the star and trail pools
+    // grow to their peaks first.
+    const double lastFrame = (t.nextFrame - 1) / 60.0;
     auto& particles = Particles(0);
     PrintBenchRow("falling stars update", BenchKind::Step,
                   MeasureSteps([&](double time) { object.Update(time); }, kBlocks, kFramesPerBlock, lastFrame,

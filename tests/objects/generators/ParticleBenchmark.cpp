@@ -58,13 +58,13 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandMaskedParticlesAgainstThePlainSli
     for (int i = 0; i < 120; ++i) frame(i);  // trails fill up to their steady count
     const size_t live = Generator<TestTexGenerator>(0).sources.size() + Generator<TestTexGenerator>(0).trails.size();
     EXPECT_GT(live, 4500u);
-    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
-                                                  [&](size_t c) { object.SetEnabled(c == 1); });
-    PrintBenchRow("5000 particles masked", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+    const ToggledTimes t = MeasureToggled(device_.Get(), frame, kBlocks, kFramesPerBlock,
+                                          [&](bool on) { object.SetEnabled(on); }, 120);
+    PrintBenchRow("5000 particles masked", BenchKind::Frame, t.on, "plain slide", t.off.medianMs);
 
-    // The update goes on from the last frame's clock (each case counts 1 + kBlocks blocks
-    // of frames) after the pools' warm-up (trails born together die together).
-    const double lastFrame = (1 + kBlocks) * kFramesPerBlock / 60.0;
+    // The update goes on from the last frame's clock after the pools' warm-up (trails
+    // born together die together).
+    const double lastFrame = (t.nextFrame - 1) / 60.0;
     PrintBenchRow("5000 particles update", BenchKind::Step,
                   MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, lastFrame,
                                kParticleWarmUpSteps),
@@ -89,11 +89,14 @@ TEST_F(ParticleBenchmark, DISABLED_FiveThousandTwinklingStarsAndAnAuroraAgainstT
     DS_ABObj& stars1 = Object(1);
     const BenchFrame frame = PlayerFrame(device_.Get(), Show());
     for (int i = 0; i < 30; ++i) frame(i);
-    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock, [&](size_t c) {
-        aurora0.SetEnabled(c == 1);
-        stars1.SetEnabled(c == 1);
-    });
-    PrintBenchRow("night: 5000 stars, aurora", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+    const ToggledTimes t = MeasureToggled(
+        device_.Get(), frame, kBlocks, kFramesPerBlock,
+        [&](bool on) {
+            aurora0.SetEnabled(on);
+            stars1.SetEnabled(on);
+        },
+        30);
+    PrintBenchRow("night: 5000 stars, aurora", BenchKind::Frame, t.on, "plain slide", t.off.medianMs);
 
     stars1.Update(1000.0);
     PrintBenchRow("5000 twinkling stars update", BenchKind::Step,

@@ -4,6 +4,7 @@
 #include "objects/generators/ParticleQuads.h"
 #include "objects/generators/ParticleRecord.h"
 #include "params/SceneRandom.h"
+#include "support/BenchTable.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,31 @@ TEST(ParticleProcessTest, ARecordStartsWithItsDefaultChannelsAndACopyGoesOnWhere
     copy.ClearProcesses();
     EXPECT_TRUE(copy.Step(1.0f)) << "a record without processes lives";
     EXPECT_FLOAT_EQ(Alpha(copy), 0.5f);
+}
+
+// A rising flow, one more particle alive each step (each lives 1000 steps), then a
+// steady one. Taking a particle the pool lacks allocates it and its behaviour; the pool
+// keeps headroom, so that happens in a few rare steps while the flow rises, and never
+// once the flow is steady.
+TEST(ParticleProcessTest, ARisingFlowGrowsThePoolInAFewStepsAndASteadyOneAllocatesNothing)
+{
+    ParticlePool pool;
+    std::vector<ParticleRecord> list;
+    int allocatingSteps = 0;
+    for (int step = 0; step < 2000; ++step) {
+        const uint64_t before = AllocationCount();
+        ParticleRecord particle = pool.Take(0, 0, 0);
+        particle.EmplaceProcess<PAgeConst>(1000.0f);
+        list.push_back(std::move(particle));
+        pool.StepAndCollect(list, 1.0f);
+        const bool allocated = AllocationCount() != before;
+        allocatingSteps += allocated;
+        if (step >= 1100) {
+            EXPECT_FALSE(allocated) << "step " << step << ": the flow is steady";
+        }
+    }
+    EXPECT_EQ(list.size(), 999u) << "a particle dies as the next is born";
+    EXPECT_LT(allocatingSteps, 100) << "of the 1000 steps that took a new peak";
 }
 
 TEST(ParticleProcessTest, ARecycledRecordIsAsNewAndRebuildsItsBehavioursInTheirOldPlaces)

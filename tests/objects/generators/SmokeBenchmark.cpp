@@ -40,9 +40,9 @@ TEST_F(SmokeBenchmark, DISABLED_TwoHundredPuffsAgainstThePlainSlide)
     const size_t puffs = Generator<DS_Smoke>(0).origins.size();
     EXPECT_GT(puffs, 180u);
     EXPECT_LT(puffs, 220u);
-    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
-                                                  [&](size_t c) { object.SetEnabled(c == 1); });
-    PrintBenchRow("smoke 200 puffs", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+    const ToggledTimes t = MeasureToggled(device_.Get(), frame, kBlocks, kFramesPerBlock,
+                                          [&](bool on) { object.SetEnabled(on); }, 60);
+    PrintBenchRow("smoke 200 puffs", BenchKind::Frame, t.on, "plain slide", t.off.medianMs);
 
     object.Update(1000.0);
     PrintBenchRow("smoke update", BenchKind::Step,

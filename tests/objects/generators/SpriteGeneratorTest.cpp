@@ -272,8 +272,12 @@ TEST(SpriteGeneratorTest, ThePathWalkTurnsAtEitherEndAndPassesPointsInOneStep)
     DS_PathAnimtion two = PathThrough({{0, 0, 0}, {100, 0, 0}});
     for (int frame = 1; frame <= 80; ++frame) {
         two.AdvanceOnPath(2.5);
-        if (frame == 40) EXPECT_EQ(two.currentPosition, D3DXVECTOR3(100, 0, 0)) << "after 2/3 s";
-        if (frame == 60) EXPECT_EQ(two.currentPosition, D3DXVECTOR3(50, 0, 0)) << "on the way back";
+        if (frame == 40) {
+            EXPECT_EQ(two.currentPosition, D3DXVECTOR3(100, 0, 0)) << "after 2/3 s";
+        }
+        if (frame == 60) {
+            EXPECT_EQ(two.currentPosition, D3DXVECTOR3(50, 0, 0)) << "on the way back";
+        }
     }
     EXPECT_EQ(two.currentPosition, D3DXVECTOR3(0, 0, 0)) << "back after 4/3 s";
     EXPECT_EQ(two.previousPosition, D3DXVECTOR3(2.5f, 0, 0));

@@ -334,9 +334,8 @@ TEST_F(BoltDrawTest, DISABLED_BoltBenchmarkSixteenSegmentsAgainstThePlainSlide)
     Frame(0.0);
     ASSERT_TRUE(Glow().GlowReady());
     const BenchFrame frame = PlayerFrame(device_.Get(), Show());
-    const std::vector<CaseTimes> t =
-        MeasureCases(device_.Get(), {frame, frame}, 6, 200, [&](size_t c) { object.SetEnabled(c == 1); });
-    PrintBenchRow("bolt 16 segments glowing", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+    const ToggledTimes t = MeasureToggled(device_.Get(), frame, 6, 200, [&](bool on) { object.SetEnabled(on); }, 1);
+    PrintBenchRow("bolt 16 segments glowing", BenchKind::Frame, t.on, "plain slide", t.off.medianMs);
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ TEST_F(SpriteBenchmark, DISABLED_ThousandSpritesAgainstThePlainSlide)
         Sprites(0)[i]->position = {8.0f + 16.0f * float(i % 40), 8.0f + 16.0f * float(i / 40), 0.0f};
 
     const BenchFrame frame = PlayerFrame(device_.Get(), Show());
-    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
-                                                  [&](size_t c) { object.SetEnabled(c == 1); });
-    PrintBenchRow("1000 sprites 32x32 alpha", BenchKind::Frame, t[1], "plain slide", t[0].medianMs);
+    const ToggledTimes t =
+        MeasureToggled(device_.Get(), frame, kBlocks, kFramesPerBlock, [&](bool on) { object.SetEnabled(on); });
+    PrintBenchRow("1000 sprites 32x32 alpha", BenchKind::Frame, t.on, "plain slide", t.off.medianMs);
 
     // The update and fill alone, a block of frames at a time.
     PrintBenchRow("1000 sprites update and fill", BenchKind::Step,

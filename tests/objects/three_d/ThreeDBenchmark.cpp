@@ -37,11 +37,11 @@ TEST_F(ThreeDBenchmark, DISABLED_FiveHundredLeavesOverTheClockSlide)
     ASSERT_EQ(Array(0).Items().size(), kLeaves);
 
     const BenchFrame frame = PlayerFrame(device_.Get(), Show());
-    const std::vector<CaseTimes> t = MeasureCases(device_.Get(), {frame, frame}, kBlocks, kFramesPerBlock,
-                                                  [&](size_t c) { array.SetEnabled(c == 1); });
-    PrintBenchRow("500 leaves over the clock", BenchKind::Frame, t[1], "clock slide", t[0].medianMs);
+    const ToggledTimes t =
+        MeasureToggled(device_.Get(), frame, kBlocks, kFramesPerBlock, [&](bool on) { array.SetEnabled(on); });
+    PrintBenchRow("500 leaves over the clock", BenchKind::Frame, t.on, "clock slide", t.off.medianMs);
     std::printf("three_d: %u leaves cost %.3f ms a frame, %.4f ms a draw (two draws a leaf)\n", kLeaves,
-                t[1].medianMs - t[0].medianMs, (t[1].medianMs - t[0].medianMs) / (2.0 * kLeaves));
+                t.on.medianMs - t.off.medianMs, (t.on.medianMs - t.off.medianMs) / (2.0 * kLeaves));
 
     PrintBenchRow("500 leaves update", BenchKind::Step,
                   MeasureSteps([&](double t) { array.Update(t); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
