@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 double NowMs()
 {
@@ -112,9 +113,16 @@ void PrintBenchRow(const char* name, BenchKind kind, const CaseTimes& times, con
                    double referenceMs, double goal)
 {
     static const char* const kKinds[] = {"frame", "effect", "step"};
-    std::printf("bench-row,%s,%s,%.3f,%s,%.3f,%.2f,%.3f,%d,%.2f,%.2f\n", name, kKinds[static_cast<int>(kind)],
-                times.medianMs, reference, referenceMs > 0 ? times.medianMs / referenceMs : 0.0, goal, times.worstMs,
-                times.slowFrames, times.allocationsPerFrame, times.worstRatio);
+    // The row is comma-separated: a comma inside a name would shift every column after it.
+    const auto field = [](const char* text) {
+        std::string safe(text ? text : "");
+        std::replace(safe.begin(), safe.end(), ',', ';');
+        return safe;
+    };
+    std::printf("bench-row,%s,%s,%.3f,%s,%.3f,%.2f,%.3f,%d,%.2f,%.2f\n", field(name).c_str(),
+                kKinds[static_cast<int>(kind)], times.medianMs, field(reference).c_str(),
+                referenceMs > 0 ? times.medianMs / referenceMs : 0.0, goal, times.worstMs, times.slowFrames,
+                times.allocationsPerFrame, times.worstRatio);
     std::fflush(stdout);
 }
 

@@ -50,10 +50,10 @@ const Interface kInterfaces[] = {
      With({{"multiplier", kFloat, 1}, {"BlendColor", kVector, 4}, {"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}}),
      {"Main"}},
     {kPatternLink,
-     {"Main", "MainFX"},
+     {"Main", "MainFX", "Unmasked", "UnmaskedFX"},
      With({{"mix_color", kVector, 4}, {"Pattern", kTexture, 1}, {"scale", kVector, 2}, {"offset", kVector, 2},
            {"coord_transf", kVector, 4}}),
-     {"Main"}},
+     {"Main", "Unmasked"}},
     {kWaterLink,
      {"Main", "MainFX", "Unmasked"},
      With({{"BumpMap", kTexture, 1}, {"BampTrans", kVector, 4}, {"P1", kVector, 3}, {"P2", kVector, 3}, {"Time", kFloat, 1},
@@ -68,9 +68,9 @@ const Interface kInterfaces[] = {
            {"time", kFloat, 1}}),
      {"Main"}},
     {kRotationLink,
-     {"Main", "MainFX"},
+     {"Main", "MainFX", "Unmasked", "UnmaskedFX"},
      With({{"coord_transf", kVector, 4}, {"offset", kVector, 2}, {"mix_color", kVector, 4}}),
-     {"Main"}},
+     {"Main", "Unmasked"}},
     {kBendLink, {"Main", "MainFX", "Unmasked"}, With({{"Angle", kFloat, 1}, {"Bend", kFloat, 1}, {"Center", kVector, 2}}), {"Main"}},
     {kPerspectiveLink,
      {"Main", "MainFX", "Unmasked"},
@@ -325,26 +325,40 @@ TEST_F(ContentEffects, UnderwaterWaversThePictureOpaque)
     }
 }
 
-// "Unmasked", which an object without a mask draws with, gives the pixels "Main" (over
-// any frame) and "MainFX" give with a null mask: the whole effect, opaque. The bands
-// have alpha 0, so a technique that blended by the picture's alpha would show the frame.
+// The unmasked techniques, which an object without a mask draws with, give the pixels
+// their masked twins give with a null mask: "Unmasked" those of "Main" (over any frame)
+// and of "MainFX" (the whole effect, opaque), or, in an effect that also has
+// "UnmaskedFX" (its effect is weighted, so "Main" blends), "Unmasked" those of "Main"
+// and "UnmaskedFX" those of "MainFX", at a weight of 0.6. The bands have alpha 0, so a
+// technique that blended by the picture's alpha would show the frame.
 TEST_F(ContentEffects, UnmaskedDrawsWhatANullMaskGivesInEitherMode)
 {
+    using Pairs = std::vector<std::pair<const char*, const char*>>;  // unmasked, masked
+    const Pairs either{{"Unmasked", "Main"}, {"Unmasked", "MainFX"}};
+    const Pairs byMode{{"Unmasked", "Main"}, {"UnmaskedFX", "MainFX"}};
+    const std::pair<EffectLinkId, Pairs> rows[] = {
+        {kCopyLink, either},   {kWavesLink, either},      {kUnderwaterLink, either}, {kWaterLink, either},
+        {kMoveLink, either},   {kExpandLink, either},     {kRadialWaveLink, either}, {kBendLink, either},
+        {kPerspectiveLink, either}, {kRotationLink, byMode}, {kPatternLink, byMode}};
     auto bands = Bands(true, 0);
-    for (EffectLinkId link : {kCopyLink, kWavesLink, kUnderwaterLink, kWaterLink, kMoveLink, kExpandLink,
-                              kRadialWaveLink, kBendLink, kPerspectiveLink}) {
+    auto pattern = Bands(false, 200);
+    for (const auto& [link, pairs] : rows) {
         auto effect = LoadPacked(link);
         ASSERT_TRUE(effect) << link;
         effect->SetTexture("Background", bands.Get());
+        effect->SetTexture("Pattern", pattern.Get());
         effect->SetTexture("Mask", nullptr);
-        Draw(effect.Get(), "Unmasked", 0xFF804020);
-        const PixelProbe unmasked = ProbeBackBuffer();
-        for (const char* technique : {"Main", "MainFX"}) {
-            Draw(effect.Get(), technique, 0xFF804020);
+        const D3DXVECTOR4 weighted(1, 1, 1, 0.6f);
+        effect->SetVector("mix_color", &weighted);  // the weighted effects' strength; others have none
+        for (const auto& [unmaskedTechnique, maskedTechnique] : pairs) {
+            Draw(effect.Get(), unmaskedTechnique, 0xFF804020);
+            const PixelProbe unmasked = ProbeBackBuffer();
+            Draw(effect.Get(), maskedTechnique, 0xFF804020);
             const PixelProbe masked = ProbeBackBuffer();
             for (int y = 8; y < 256; y += 31) {
                 for (int x = 8; x < 256; x += 31) {
-                    ASSERT_TRUE(masked.Near(x, y, unmasked.At(x, y), 1)) << link << " " << technique << " at " << x << "," << y;
+                    ASSERT_TRUE(masked.Near(x, y, unmasked.At(x, y), 1))
+                        << link << " " << unmaskedTechnique << " against " << maskedTechnique << " at " << x << "," << y;
                 }
             }
         }
