@@ -442,6 +442,33 @@ TEST_F(DistortionEffectTest, AQuarterTurnTakesTheHalvesToTopAndBottom)
     }
 }
 
+// Without a mask the rotation draws opaque at full strength ("Unmasked": no read of the
+// scene under it) and through the mode's weighted twin while its strength is below 1
+// (invisible here: the halves stay where they are), in both modes.
+TEST_F(DistortionEffectTest, RotationWithoutAMaskIsOpaqueAtFullStrengthAndWeightedBelow)
+{
+    const EffectSlideRecipe halves{256, 256, [](UINT x, UINT) { return x < 128 ? 0xFFFF0000 : 0xFF0000FF; }};
+    for (int mode : {0, 1}) {
+        for (bool visible : {true, false}) {
+            Play(halves, List(Linked<DS_RotationFX>(kRotationLink, [&](auto& e) {
+                     e.mode.value = mode;
+                     e.speed.SetValue(200, nullptr);
+                     e.centre.value = D3DXVECTOR3(128, 128, 0);
+                     e.TimeLine().coupling.value = 1;  // the strength follows the visibility
+                     if (!visible) e.TimeLine().mode.value = 2;  // a schedule without windows
+                 })),
+                 1.5708);
+            const char* expected = visible ? "Unmasked" : mode ? "UnmaskedFX" : "UnmaskedBlend";
+            EXPECT_EQ(EffectOf(0)->GetCurrentTechnique(), EffectOf(0)->GetTechniqueByName(expected))
+                << "mode " << mode << ": " << expected;
+            const PixelProbe probe = ProbeBackBuffer();
+            const Rgba top = visible ? kBlue : kRed;
+            EXPECT_TRUE(probe.Near(64, 40, top)) << expected << ": " << ToString(probe.At(64, 40));
+            EXPECT_TRUE(probe.Near(64, 216, kRed)) << expected << ": " << ToString(probe.At(64, 216));
+        }
+    }
+}
+
 // Pixels of `probe` inside and outside the square (64..192) that differ from `plain`.
 std::pair<int, int> ChangedInAndOut(const PixelProbe& probe, const PixelProbe& plain)
 {

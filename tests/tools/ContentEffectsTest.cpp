@@ -50,10 +50,10 @@ const Interface kInterfaces[] = {
      With({{"multiplier", kFloat, 1}, {"BlendColor", kVector, 4}, {"Texture1", kTexture, 1}, {"Texture2", kTexture, 1}}),
      {"Main"}},
     {kPatternLink,
-     {"Main", "MainFX", "Unmasked", "UnmaskedFX"},
+     {"Main", "MainFX", "UnmaskedBlend", "UnmaskedFX"},
      With({{"mix_color", kVector, 4}, {"Pattern", kTexture, 1}, {"scale", kVector, 2}, {"offset", kVector, 2},
            {"coord_transf", kVector, 4}}),
-     {"Main", "Unmasked"}},
+     {"Main", "UnmaskedBlend"}},
     {kWaterLink,
      {"Main", "MainFX", "Unmasked"},
      With({{"BumpMap", kTexture, 1}, {"BampTrans", kVector, 4}, {"P1", kVector, 3}, {"P2", kVector, 3}, {"Time", kFloat, 1},
@@ -68,9 +68,9 @@ const Interface kInterfaces[] = {
            {"time", kFloat, 1}}),
      {"Main"}},
     {kRotationLink,
-     {"Main", "MainFX", "Unmasked", "UnmaskedFX"},
+     {"Main", "MainFX", "UnmaskedBlend", "UnmaskedFX", "Unmasked"},
      With({{"coord_transf", kVector, 4}, {"offset", kVector, 2}, {"mix_color", kVector, 4}}),
-     {"Main", "Unmasked"}},
+     {"Main", "UnmaskedBlend"}},
     {kBendLink, {"Main", "MainFX", "Unmasked"}, With({{"Angle", kFloat, 1}, {"Bend", kFloat, 1}, {"Center", kVector, 2}}), {"Main"}},
     {kPerspectiveLink,
      {"Main", "MainFX", "Unmasked"},
@@ -327,19 +327,26 @@ TEST_F(ContentEffects, UnderwaterWaversThePictureOpaque)
 
 // The unmasked techniques, which an object without a mask draws with, give the pixels
 // their masked twins give with a null mask: "Unmasked" those of "Main" (over any frame)
-// and of "MainFX" (the whole effect, opaque), or, in an effect that also has
-// "UnmaskedFX" (its effect is weighted, so "Main" blends), "Unmasked" those of "Main"
-// and "UnmaskedFX" those of "MainFX", at a weight of 0.6. The bands have alpha 0, so a
-// technique that blended by the picture's alpha would show the frame.
+// and of "MainFX" (the whole effect, opaque) at full strength; the weighted effects'
+// "UnmaskedBlend" those of "Main" and "UnmaskedFX" those of "MainFX" at a strength
+// ("mix_color".a) of 0.6. The bands have alpha 0, so a technique that blended by the
+// picture's alpha would show the frame.
 TEST_F(ContentEffects, UnmaskedDrawsWhatANullMaskGivesInEitherMode)
 {
-    using Pairs = std::vector<std::pair<const char*, const char*>>;  // unmasked, masked
-    const Pairs either{{"Unmasked", "Main"}, {"Unmasked", "MainFX"}};
-    const Pairs byMode{{"Unmasked", "Main"}, {"UnmaskedFX", "MainFX"}};
+    struct Pair {
+        const char* unmasked;
+        const char* masked;
+        float strength;
+    };
+    using Pairs = std::vector<Pair>;
+    const Pairs either{{"Unmasked", "Main", 1}, {"Unmasked", "MainFX", 1}};
+    const Pairs weighted{{"UnmaskedBlend", "Main", 0.6f}, {"UnmaskedFX", "MainFX", 0.6f}};
+    Pairs turned = weighted;
+    turned.insert(turned.end(), either.begin(), either.end());
     const std::pair<EffectLinkId, Pairs> rows[] = {
         {kCopyLink, either},   {kWavesLink, either},      {kUnderwaterLink, either}, {kWaterLink, either},
         {kMoveLink, either},   {kExpandLink, either},     {kRadialWaveLink, either}, {kBendLink, either},
-        {kPerspectiveLink, either}, {kRotationLink, byMode}, {kPatternLink, byMode}};
+        {kPerspectiveLink, either}, {kRotationLink, turned}, {kPatternLink, weighted}};
     auto bands = Bands(true, 0);
     auto pattern = Bands(false, 200);
     for (const auto& [link, pairs] : rows) {
@@ -348,9 +355,9 @@ TEST_F(ContentEffects, UnmaskedDrawsWhatANullMaskGivesInEitherMode)
         effect->SetTexture("Background", bands.Get());
         effect->SetTexture("Pattern", pattern.Get());
         effect->SetTexture("Mask", nullptr);
-        const D3DXVECTOR4 weighted(1, 1, 1, 0.6f);
-        effect->SetVector("mix_color", &weighted);  // the weighted effects' strength; others have none
-        for (const auto& [unmaskedTechnique, maskedTechnique] : pairs) {
+        for (const auto& [unmaskedTechnique, maskedTechnique, strength] : pairs) {
+            const D3DXVECTOR4 mix(1, 1, 1, strength);
+            effect->SetVector("mix_color", &mix);  // the weighted effects' strength; others have none
             Draw(effect.Get(), unmaskedTechnique, 0xFF804020);
             const PixelProbe unmasked = ProbeBackBuffer();
             Draw(effect.Get(), maskedTechnique, 0xFF804020);

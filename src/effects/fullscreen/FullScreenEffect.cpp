@@ -61,6 +61,7 @@ void DS_FX_Constructor::CopyFrom(const DS_FX_Constructor& other)
     maskTexture_ = other.maskTexture_;
     effect_ = other.effect_;
     techniques_ = other.techniques_;
+    fullStrength_ = other.fullStrength_;
     grid_ = other.grid_;
 }
 
@@ -132,6 +133,7 @@ void DS_FX_Constructor::CreateDeviceResources(IDirect3DTexture9* mask)
         techniques_.composing = effect_->GetTechniqueByName("MainFX");
         techniques_.unmasked = effect_->GetTechniqueByName("Unmasked");
         techniques_.unmaskedComposing = effect_->GetTechniqueByName("UnmaskedFX");
+        techniques_.unmaskedBlend = effect_->GetTechniqueByName("UnmaskedBlend");
     }
     SetMaskTexture(mask);
 }
@@ -191,16 +193,20 @@ void DS_FX_Constructor::SetMixColour()
     const float alpha = TimeLine().coupling.value == 1 ? TimeLine().GetVisibility() : 1.0f;
     const float colour[4] = {1.0f, 1.0f, 1.0f, alpha};
     SetEffectFloats(effect_.Get(), "mix_color", colour, 4);
+    fullStrength_ = alpha == 1.0f;
 }
 
 void DS_FX_Constructor::SelectModeTechnique()
 {
     const bool composing = WantsComposition();
-    const D3DXHANDLE unmasked =
-        composing && techniques_.unmaskedComposing ? techniques_.unmaskedComposing : techniques_.unmasked;
-    if (!maskTexture_ && unmasked) effect_->SetTechnique(unmasked);
-    else if (const D3DXHANDLE technique = composing ? techniques_.composing : techniques_.main)
-        effect_->SetTechnique(technique);
+    D3DXHANDLE technique = composing ? techniques_.composing : techniques_.main;
+    if (!maskTexture_) {
+        const D3DXHANDLE opaque = fullStrength_ ? techniques_.unmasked : nullptr;
+        const D3DXHANDLE weighted = composing ? techniques_.unmaskedComposing : techniques_.unmaskedBlend;
+        if (opaque) technique = opaque;
+        else if (weighted) technique = weighted;
+    }
+    if (technique) effect_->SetTechnique(technique);
 }
 
 // "Scale" as its first `scaleCount` of (aspect / s, 1 / s, s / aspect, s), "Mask" and

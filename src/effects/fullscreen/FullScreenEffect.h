@@ -126,12 +126,12 @@ public:
 
 protected:
     // "mix_color" = (1, 1, 1, alpha): alpha is the visibility while the time line's
-    // coupling is 1 (effects fade with it), else 1.
+    // coupling is 1 (effects fade with it), else 1. Below 1 the effect is weighted.
     void SetMixColour();
-    // The technique "MainFX" while WantsComposition, else "Main"; without a mask the
-    // effect's "Unmasked", when it has one (or its "UnmaskedFX" while composing, for an
-    // effect whose unmasked pass differs by mode): the same pixels a null mask gives,
-    // without the mask and scene reads, which cost a full-screen fetch each.
+    // The technique "MainFX" while WantsComposition, else "Main". Without a mask, the
+    // same pixels a null mask gives without its read (a full-screen fetch): at full
+    // strength the effect's opaque "Unmasked" in either mode, where it has one; else
+    // its weighted twin of the mode's technique, "UnmaskedFX" or "UnmaskedBlend".
     void SelectModeTechnique();
     // A fresh grid of `across` x `down` cells on the manager's device.
     void CreateGrid(uint32_t across, uint32_t down);
@@ -154,7 +154,9 @@ private:
     ComHolder<ID3DXEffect> effect_;
     // Looked up once per effect: a handle is valid only for effect_; null where it lacks one.
     struct ModeTechniques {
-        D3DXHANDLE main = nullptr, composing = nullptr, unmasked = nullptr, unmaskedComposing = nullptr;
+        D3DXHANDLE main = nullptr, composing = nullptr, unmasked = nullptr, unmaskedComposing = nullptr,
+                   unmaskedBlend = nullptr;
     } techniques_;
+    bool fullStrength_ = true;  // the last "mix_color" alpha was 1
     EffectGrid grid_;
 };
