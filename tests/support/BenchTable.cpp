@@ -46,6 +46,19 @@ uint64_t TimeBlock(IDirect3DDevice9* device, const BenchFrame& frame, int& index
     return AllocationCount() - allocationsBefore;
 }
 
+// Waits until the device has drawn everything queued so far. Wine's Direct3D runs a
+// command thread that Present does not wait for, so without this the next block's first
+// frame would pay for the last frames of the case before it.
+void DrainDevice(IDirect3DDevice9* device)
+{
+    IDirect3DQuery9* query = nullptr;
+    if (FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || !query) return;
+    query->Issue(D3DISSUE_END);
+    const double giveUp = NowMs() + 1000.0;
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && NowMs() < giveUp) Sleep(0);
+    query->Release();
+}
+
 }  // namespace
 
 CaseTimes SummariseBlocks(const std::vector<double>& frames, size_t framesPerBlock, uint64_t allocations)
@@ -81,6 +94,7 @@ std::vector<CaseTimes> MeasureCases(IDirect3DDevice9* device, const std::vector<
     for (auto& f : frames) f.reserve(static_cast<size_t>(blocks + 1) * static_cast<size_t>(framesPerBlock));
     const auto run = [&](size_t c) {
         if (before) before(c);
+        DrainDevice(device);
         allocations[c] += TimeBlock(device, cases[c], index[c], framesPerBlock, frames[c]);
         if (after) after(c);
     };
