@@ -1,5 +1,7 @@
 #include "support/BenchTable.h"
 
+#include "common/ComHolder.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -51,12 +53,11 @@ uint64_t TimeBlock(IDirect3DDevice9* device, const BenchFrame& frame, int& index
 // frame would pay for the last frames of the case before it.
 void DrainDevice(IDirect3DDevice9* device)
 {
-    IDirect3DQuery9* query = nullptr;
-    if (FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || !query) return;
+    ComHolder<IDirect3DQuery9> query;
+    if (FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, query.Receive())) || !query) return;
     query->Issue(D3DISSUE_END);
     const double giveUp = NowMs() + 1000.0;
     while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && NowMs() < giveUp) Sleep(0);
-    query->Release();
 }
 
 }  // namespace
