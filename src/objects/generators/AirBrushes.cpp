@@ -112,11 +112,14 @@ void DS_AirBrush::ReadPoints(DS_IOF_Virtual& archive, uint32_t version)
         for (float* coordinate : {&point.position.x, &point.position.y, &point.position.z}) archive.ReadFloat(*coordinate);
         point.previous = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         if (version > 1) {
-            // Only channels 0 to 9 exist: values stored for others are read and dropped.
+            // A point has room for five stored pairs: values stored past the fifth are read
+            // and dropped, so they cannot overwrite channels 5 to 9.
             const int32_t n = archive.ReadCount(version > 2 ? kPairBytes : kOldChannelBytes);
             for (int32_t i = 0; i < n && !archive.Exhausted(); ++i) {
-                archive.ReadFloat(point.Channel(i));
-                if (version > 2) archive.ReadFloat(point.Channel(i + static_cast<int32_t>(kStoredPairs)));
+                float skipped = 0.0f;
+                const bool kept = i < static_cast<int32_t>(kStoredPairs);
+                archive.ReadFloat(kept ? point.channels[i] : skipped);
+                if (version > 2) archive.ReadFloat(kept ? point.channels[i + kStoredPairs] : skipped);
             }
             if (version <= 2) point.channels[kGlintStartAngle] = 0.0f;
         }

@@ -187,18 +187,18 @@ TEST(AirBrushTest, OlderPointFormsAndHostilePairCountsKeepTheChannelsThatExist)
         {"version 2: one float per channel 0 to 4, channel 9 := 0", 2,
          [](ByteBuilder& b) { b.U32(1).F32(7).F32(8).F32(9).U32(5).F32(0.1f).F32(0.2f).F32(0.3f).F32(0.4f).F32(0.5f); },
          {7, 8, 9}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 1, 1, 1, 1, 0}},
-        {"version 2 with seven: channels 5 and 6 too, 9 still 0", 2,
+        {"version 2 with seven: the two past the fifth skipped, 9 still 0", 2,
          [](ByteBuilder& b) {
              b.U32(1).F32(7).F32(8).F32(9).U32(7);
              for (int i = 0; i < 7; ++i) b.F32(i + 0.5f);
          },
-         {7, 8, 9}, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 1, 1, 0}},
-        {"version 3 with seven pairs: writes past channel 9 dropped, the fields after found", 3,
+         {7, 8, 9}, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 1, 1, 1, 1, 0}},
+        {"version 3 with seven pairs: the two past the fifth skipped, the fields after found", 3,
          [](ByteBuilder& b) {
              b.U32(1).F32(7).F32(8).F32(9).U32(7);
              for (int i = 0; i < 7; ++i) b.F32(i + 0.5f).F32(i + 10.5f);
          },
-         {7, 8, 9}, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 12.5f, 13.5f, 14.5f}},
+         {7, 8, 9}, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 10.5f, 11.5f, 12.5f, 13.5f, 14.5f}},
         {"version 3 with no pair", 3, [](ByteBuilder& b) { b.U32(1).F32(7).F32(8).F32(9).U32(0); }, {7, 8, 9},
          {0, 1, 1, 0, 0, 1, 1, 1, 1, 1}},
     };
