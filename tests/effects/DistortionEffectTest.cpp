@@ -186,24 +186,29 @@ TEST_F(DistortionEffectTest, ExpandPassesItsAmountAsExpansionOrContraction)
 
 TEST_F(DistortionEffectTest, RadialWaveScalesToThePictureAndRunsItsTime)
 {
+    // Wave length value 90 is 0.01 (frequency 100), amplitude value 100 is 0.025.
     const struct {
         unsigned int backgroundScale;
         int timeDirection;
         float heightFactor, timeSign;
-    } cases[] = {{50, 0, 0.75f, -1.0f}, {0, 1, 2.25f, 1.0f}};
+        unsigned int amplitudeValue, waveLengthValue;
+        float amplitude, frequency;
+    } cases[] = {{50, 0, 0.75f, -1.0f, 50, 50, 0.0125f, 166.667f}, {0, 1, 2.25f, 1.0f, 100, 90, 0.025f, 100.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backgroundScale);
         Play({1024, 768}, List(MakeEffect<DS_RadialWaveFX>([&](auto& e) {
                  e.backgroundScale.SetValue(c.backgroundScale, nullptr);
                  e.timeDirection.value = c.timeDirection;
+                 e.amplitude.SetValue(c.amplitudeValue, nullptr);
+                 e.waveLength.SetValue(c.waveLengthValue, nullptr);
                  e.centre.value = D3DXVECTOR3(512, 192, 0);
              })),
              0.5);
         ID3DXEffect* effect = EffectOf(0);
         EXPECT_TRUE(AllNear(Floats(effect, "bg_scale_factor", 2), {1.0f, c.heightFactor}, 1e-6f));
         EXPECT_TRUE(AllNear(Floats(effect, "center", 2), {0.5f, 0.25f}, 1e-6f));
-        EXPECT_NEAR(Floats(effect, "frequency", 1)[0], 166.667f, 0.01f);
-        EXPECT_FLOAT_EQ(Floats(effect, "amplitude", 1)[0], 0.0125f);
+        EXPECT_NEAR(Floats(effect, "frequency", 1)[0], c.frequency, 0.01f);
+        EXPECT_FLOAT_EQ(Floats(effect, "amplitude", 1)[0], c.amplitude);
         // Speed 50 for half a second: clock 25, "time" 2.0.
         EXPECT_NEAR(Floats(effect, "time", 1)[0], c.timeSign * 2.0f, 1e-3f);
     }
@@ -392,13 +397,14 @@ TEST_F(DistortionEffectTest, RotationTurnsAlongItsEllipse)
 
 TEST_F(DistortionEffectTest, BendAndPerspectiveSetTheirCentreAndLines)
 {
-    // Bend: S1 = 0.2, S2 = 0 at clock 0: angle 0.1.
+    // Bend: S1 = 0.2, S2 = 0 at clock 0: angle 0.1; scale value 100 is 2.
     Play({1024, 768}, List(Linked<DS_BendFX>(kBendLink, [](auto& e) {
+             e.scale.SetValue(100, nullptr);
              e.swing1.SetValue(100, nullptr);
              e.bend.SetValue(50, nullptr);
              e.centre.value = D3DXVECTOR3(256, 192, 0);
          })));
-    EXPECT_TRUE(AllNear(Floats(EffectOf(0), "Scale", 4), {4.0f / 3, 1, 0.75f, 1}, 1e-6f));
+    EXPECT_TRUE(AllNear(Floats(EffectOf(0), "Scale", 4), {2.0f / 3, 0.5f, 1.5f, 2}, 1e-6f));
     EXPECT_TRUE(AllNear(Floats(EffectOf(0), "Center", 2), {0.25f, 0.25f}, 1e-6f));
     EXPECT_NEAR(Floats(EffectOf(0), "Angle", 1)[0], 0.1f, 1e-6f);
     EXPECT_NEAR(Floats(EffectOf(0), "Bend", 1)[0], 1.0f, 1e-6f);
@@ -422,6 +428,17 @@ TEST_F(DistortionEffectTest, BendAndPerspectiveSetTheirCentreAndLines)
     EXPECT_TRUE(AllNear(Floats(effect, "Center", 2), {0.5f, 0.5f}, 1e-6f));
     EXPECT_NEAR(Floats(effect, "amplitude", 1)[0], -0.5 * e * e, 1e-5);
     EXPECT_NEAR(Floats(effect, "p_amplitude", 1)[0], 10 * e, 1e-4);
+
+    // A line at 90 degrees through (200, 150): the line runs down the picture's x = 0.25.
+    Play({800, 600}, List(Linked<DS_PerspectiveFX>(kPerspectiveLink, [](auto& e) {
+             e.line.SetValue(90, nullptr);
+             e.centre.value = D3DXVECTOR3(200, 150, 0);
+         })));
+    effect = EffectOf(0);
+    EXPECT_TRUE(AllNear(Floats(effect, "Ln", 3), {1, 0, -0.25f}, 1e-4f));
+    EXPECT_TRUE(AllNear(Floats(effect, "t", 2), {-1, 0}, 1e-6f));
+    EXPECT_TRUE(AllNear(Floats(effect, "n", 2), {0, -1}, 1e-6f));
+    EXPECT_TRUE(AllNear(Floats(effect, "Center", 2), {0.25f, 0.25f}, 1e-6f));
 }
 
 // A quarter turn about the middle of a picture red on the left, blue on the right: the

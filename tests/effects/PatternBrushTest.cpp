@@ -13,16 +13,18 @@ using PatternBrushTest = EffectSceneFixture;
 
 const FileLinkKey kStillPattern{L"C:\\patterns\\tiles.png", 1767225600};
 const FileLinkKey kAnimatedPattern{L"common_res.dll", 2001};
+const FileLinkKey kTallPattern{L"C:\\patterns\\posts.png", 1767225600};
 
 // A 256 x 128 tile: red on its left half, green on its top half (yellow top left).
 D3DCOLOR TileTexel(UINT x, UINT y) { return 0xFF000000u | (x < 128 ? 0xFF0000u : 0u) | (y < 64 ? 0x00FF00u : 0u); }
 
-// The recipe's picture of `width` x `height` with the still tile and a two-frame
-// animated pattern (red 0.5 s, blue 0.25 s) embedded.
+// The recipe's picture of `width` x `height` with the still tile, a 64 x 256 tile and a
+// two-frame animated pattern (red 0.5 s, blue 0.25 s) embedded.
 EffectSlideRecipe WithPatterns(UINT width = 1024, UINT height = 768)
 {
     EffectSlideRecipe recipe{width, height};
     recipe.images.push_back({kStillPattern, {{256, 128, TileTexel}}});
+    recipe.images.push_back({kTallPattern, {{64, 256, TileTexel}}});
     recipe.images.push_back({kAnimatedPattern,
                              {{256, 128, [](UINT, UINT) { return D3DCOLOR(0xFFFF0000); }, 0.5f},
                               {256, 128, [](UINT, UINT) { return D3DCOLOR(0xFF0000FF); }, 0.25f}}});
@@ -65,18 +67,21 @@ TEST_F(PatternBrushTest, TheSecondNameReadsBackAndPlaysAsTheFirst)
 
 TEST_F(PatternBrushTest, TheTileTransformFollowsPictureScaleMirrorAndAngle)
 {
+    // The 256 x 128 tile unless a row names the 64 x 256 one; "scale" is the tile's shape.
     const struct {
         unsigned int scale, angle;
         int xMirror, yMirror;
         std::vector<float> transform;
+        bool tall = false;
     } cases[] = {
         {100, 0, 0, 0, {4, 0, 0, 6}},  {100, 0, 1, 0, {-4, 0, 0, 6}}, {100, 0, 0, 1, {4, 0, 0, -6}},
         {200, 0, 0, 0, {2, 0, 0, 3}},  {100, 90, 0, 0, {0, 4, -6, 0}},
         {100, static_cast<unsigned int>(-270), 0, 0, {0, 4, -6, 0}},  // stored unsigned, meant signed
+        {200, 0, 0, 0, {8, 0, 0, 1.5f}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.scale << " " << c.angle << " " << c.xMirror << c.yMirror);
-        Play(WithPatterns(), List(PatternBrush(kStillPattern, [&](auto& b) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.angle << " " << c.xMirror << c.yMirror << c.tall);
+        Play(WithPatterns(), List(PatternBrush(c.tall ? kTallPattern : kStillPattern, [&](auto& b) {
                  b.patternScale.SetValue(c.scale, nullptr);
                  b.angle.value = c.angle;
                  b.xMirror.value = c.xMirror;
@@ -86,7 +91,7 @@ TEST_F(PatternBrushTest, TheTileTransformFollowsPictureScaleMirrorAndAngle)
              })));
         ID3DXEffect* effect = EffectOf(0);
         EXPECT_TRUE(AllNear(Floats(effect, "coord_transf", 4), c.transform, 1e-5f));
-        EXPECT_TRUE(AllNear(Floats(effect, "scale", 2), {2, 1}, 0));
+        EXPECT_TRUE(AllNear(Floats(effect, "scale", 2), {c.tall ? 0.25f : 2.0f, 1}, 0));
         EXPECT_TRUE(AllNear(Floats(effect, "offset", 2), {-0.1f, 0.2f}, 1e-6f));
         EXPECT_TRUE(AllNear(Floats(effect, "mix_color", 4), {1, 1, 1, 1}, 0));
     }

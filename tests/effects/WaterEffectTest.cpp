@@ -6,6 +6,7 @@
 #include "effects/fullscreen/WaterEffect.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -41,6 +42,73 @@ TEST_F(WaterEffectTest, DefaultsGiveTheirShapeLightAndScroll)
     EXPECT_TRUE(AllNear(Floats(effect, "BampTrans", 4), {0.02f, 0, 0, 0.02f}, 1e-7f));
     EXPECT_TRUE(AllNear(Floats(effect, "Scale", 2), {4.0f / 3 / 0.6f, 1 / 0.6f}, 1e-5f)) << "scale value 30";
     EXPECT_NE(static_cast<const DS_WaterFX&>(Brush(0).Effect()).BumpTexture(), nullptr);
+}
+
+// Settings away from the defaults reach the effect as the values they compute: surface
+// shape 0.5 (u = 3), second step 0.025 at angle 0, shadows 0.5, light height 2, a colour.
+TEST_F(WaterEffectTest, SettingsGiveTheirShapeLightShadowsAndSecondScroll)
+{
+    Play(WithBump(), List(MakeEffect<DS_WaterFX>([](auto& e) {
+             e.surfaceShape.SetValue(5000, nullptr);
+             e.secondStep.SetValue(100, nullptr);
+             e.angle.value = 0;
+             e.shadows.SetValue(50, nullptr);
+             e.lightHeight.SetValue(20, nullptr);
+             e.colour.value = 0x00336699;
+         })));
+    ID3DXEffect* effect = EffectOf(0);
+    EXPECT_TRUE(AllNear(Floats(effect, "P1", 3), {-0.5f, -1, -0.5f}, 1e-6f));
+    EXPECT_TRUE(AllNear(Floats(effect, "P2", 3), {1, 2.3660254f, 1}, 1e-5f)) << "(sqrt 3 + 3) / 2";
+    EXPECT_TRUE(AllNear(Floats(effect, "Direction2", 2), {-0.0125f, 0}, 1e-7f));
+    EXPECT_NEAR(Floats(effect, "Shadows", 1)[0], 0.5f, 1e-6f);
+    EXPECT_TRUE(AllNear(Floats(effect, "Vhalf", 3), {1.0f / 3, 2.0f / 3, 2.0f / 3}, 1e-6f)) << "(1, 2, 2) / 3";
+    EXPECT_TRUE(AllNear(Floats(effect, "Color", 3), {0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f}, 1e-6f));
+}
+
+// On the rippled bump image the slope varies across the screen: shadows darken the
+// steep parts and the highlight brightens where the slope faces the light, each leaving
+// the rest of the picture as it was. Two plays at the same clock differ in one setting.
+TEST_F(WaterEffectTest, ShadowsDarkenAndTheHighlightBrightensTheSlopes)
+{
+    using Set = std::function<void(DS_WaterFX&)>;
+    const struct {
+        const char* what;
+        Set base, changed;
+        bool brighter;
+    } cases[] = {
+        {"shadows", [](DS_WaterFX&) {}, [](DS_WaterFX& e) { e.shadows.SetValue(100, nullptr); }, false},
+        {"highlight",
+         [](DS_WaterFX& e) {
+             e.surfaceShape.SetValue(5000, nullptr);  // P2.y 2.37: the slopes facing Vhalf light up
+             e.colour.value = 0;
+         },
+         [](DS_WaterFX& e) {
+             e.surfaceShape.SetValue(5000, nullptr);
+             e.colour.value = 0x00FFFFFF;
+         },
+         true},
+    };
+    EffectSlideRecipe recipe = WithBump();
+    recipe.texel = [](UINT, UINT) { return D3DCOLOR(0xFF606060); };
+    for (const auto& c : cases) {
+        Play(recipe, List(MakeEffect<DS_WaterFX>(c.base)), 0.5);
+        const PixelProbe base = ProbeBackBuffer();
+        Play(recipe, List(MakeEffect<DS_WaterFX>(c.changed)), 0.5);
+        const PixelProbe changed = ProbeBackBuffer();
+        int brighter = 0, darker = 0, same = 0, total = 0;
+        for (int y = 1; y < 256; y += 2) {
+            for (int x = 1; x < 256; x += 2) {
+                const int d = int(changed.At(x, y).g) - int(base.At(x, y).g);
+                ++total;
+                if (d > 8) ++brighter;
+                else if (d < -8) ++darker;
+                else ++same;
+            }
+        }
+        EXPECT_GT(c.brighter ? brighter : darker, total / 20) << c.what << ": the slopes change";
+        EXPECT_EQ(c.brighter ? darker : brighter, 0) << c.what << ": only one way";
+        EXPECT_GT(same, total / 20) << c.what << ": the slopes turned away keep the picture";
+    }
 }
 
 TEST_F(WaterEffectTest, AngleClockAndTheBumpTurn)
