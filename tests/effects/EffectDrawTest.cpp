@@ -11,6 +11,8 @@
 #include "effects/fullscreen/UnderwaterEffect.h"
 #include "effects/fullscreen/WaterEffect.h"
 #include "effects/fullscreen/WavesEffect.h"
+#include "render/Light2D.h"
+#include "render/QuadHelpers.h"
 
 namespace {
 
@@ -413,6 +415,31 @@ TEST_F(EffectDrawTest, SharedStepsDrawTheGridOrTheWholeScreenByMode)
     Play(WithTestEffect(), List(leftHalf(1)));
     EXPECT_TRUE(Brush(0).NeedsBackground());
     EXPECT_TRUE(ProbeBackBuffer().Near(224, 128, kRed)) << "the whole screen: MainFX";
+}
+
+// A mesh whose primitive count claims more than its four-vertex buffer holds draws its
+// quad through the effect and nothing read from beyond the buffer.
+TEST_F(EffectDrawTest, AnEffectDrawServesOnlyThePrimitivesItsBufferHolds)
+{
+    Play(WithTestEffect(), List(MakeEffect<TestGridFX>()));
+    ID3DXEffect* effect = EffectOf(0);
+    ASSERT_NE(effect, nullptr);
+    const DX_V::PT corners[4] = {{96, 96, 0, 0, 0}, {160, 96, 0, 1, 0}, {96, 160, 0, 0, 1}, {160, 160, 0, 1, 1}};
+    SimpleMesh quad;
+    BuildQuadPT(device_.Get(), quad, corners);
+    ASSERT_TRUE(quad.vertexBuffer);
+    for (uint32_t claimed : {2u, 3u, 1000u, 0x7FFFFFFFu}) {
+        quad.primitiveCount = claimed;
+        effect->SetTechnique("MainFX");  // plain red
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        ASSERT_TRUE(SUCCEEDED(device_->BeginScene()));
+        Light().DrawMeshFX(quad, effect);
+        device_->EndScene();
+        const PixelProbe probe = ProbeBackBuffer();
+        EXPECT_TRUE(probe.Near(128, 128, kRed)) << "claiming " << claimed;
+        for (const auto& [x, y] : {std::pair{20, 20}, {236, 20}, {20, 236}, {236, 236}, {128, 40}, {40, 128}})
+            EXPECT_TRUE(probe.Near(x, y, kBlue)) << "claiming " << claimed << " drew outside at " << x << ", " << y;
+    }
 }
 
 // The class's own answer decides both the slide's composition and the path its render

@@ -87,6 +87,8 @@ public:
     HRESULT DrawUnit() override
     {
         if (shiftTime) appTime += shiftTime(frame + 1);
+        if (holdTimeAfter > 0 && frame + 1 > holdTimeAfter) appTime = heldTime_;
+        heldTime_ = appTime;
         const HRESULT result = CSceneScreensaver::DrawUnit();
         ++frame;
         if (probeFrames.count(frame) && currentDevice) {
@@ -104,6 +106,8 @@ public:
     std::function<void(int)> onFrame;
     // Seconds added to the clock's reading on a frame (1-based), to reach a later slide.
     std::function<double(int)> shiftTime;
+    // Frames after this one (1-based; 0: none) keep its time: the scene stands still.
+    int holdTimeAfter = 0;
 
     // Closes the window after `ms` whatever happens: error mode draws no frame that
     // could end the run.
@@ -117,6 +121,7 @@ public:
 
 private:
     HANDLE closeTimer_ = nullptr;
+    double heldTime_ = 0.0;
 };
 
 template <class T>
@@ -574,8 +579,13 @@ TEST(SceneApp, AResetOnAnEffectSlideKeepsItsEffect)
     ASSERT_TRUE(app.Start());
     // Each jump ends the slide shown (8, 10, 11 and 9 s long), so frame 8 starts the
     // second effect slide (the sea waves) and frame 9 on shows it past its fade-in.
-    app.shiftTime = [](int frame) { return frame < 5 ? 0.0 : 12.0 * std::min(frame - 4, 4) + (frame >= 9 ? 1.5 : 0.0); };
-    app.probeFrames = {{10, true}, {20, true}};
+    // Frame 10 is half a second on from frame 9, and the scene then stands still at
+    // frame 10's time, so the waves of frame 20 must be frame 10's.
+    app.shiftTime = [](int frame) {
+        return frame < 5 ? 0.0 : 12.0 * std::min(frame - 4, 4) + (frame >= 9 ? 1.5 : 0.0) + (frame >= 10 ? 0.5 : 0.0);
+    };
+    app.holdTimeAfter = 10;
+    app.probeFrames = {{9, true}, {10, true}, {20, true}};
     std::vector<size_t> shownSlides;
     app.onFrame = [&](int frame) {
         if (DS_SlideShow_Light* show = app.currentScene ? app.currentScene->Scene() : nullptr)
@@ -588,6 +598,7 @@ TEST(SceneApp, AResetOnAnEffectSlideKeepsItsEffect)
     EXPECT_EQ(app.errorMode, 0) << "the effect slide let the reset succeed";
     ASSERT_EQ(shownSlides.size(), 11u);
     for (size_t index : shownSlides) EXPECT_EQ(index, kDemoPictureSlides + 1) << "the waves slide throughout";
+    ASSERT_EQ(app.probes.count(9), 1u);
     ASSERT_EQ(app.probes.count(10), 1u);
     ASSERT_EQ(app.probes.count(20), 1u);
     const int w = static_cast<int>(app.backBufferDesc.Width), h = static_cast<int>(app.backBufferDesc.Height);
@@ -596,6 +607,18 @@ TEST(SceneApp, AResetOnAnEffectSlideKeepsItsEffect)
         const int x = static_cast<int>(fx * w), y = static_cast<int>(fy * h);
         EXPECT_TRUE(app.probes.at(20).Near(x, y, app.probes.at(10).At(x, y), 12)) << "at " << x << ", " << y;
     }
+    // The pixels the waves move between frames 9 and 10 (so the effect draws there) show
+    // frame 10's waves again at frame 20: a picture drawn without its effect would not.
+    int moving = 0, kept = 0;
+    for (int y = 4; y < h - 4; y += 4) {
+        for (int x = 4; x < w - 4; x += 4) {
+            if (app.probes.at(9).Near(x, y, app.probes.at(10).At(x, y), 24)) continue;
+            ++moving;
+            kept += static_cast<bool>(app.probes.at(20).Near(x, y, app.probes.at(10).At(x, y), 12));
+        }
+    }
+    EXPECT_GT(moving, 50) << "the waves move";
+    EXPECT_GE(kept, moving * 95 / 100) << "of " << moving << " moving pixels";
 }
 
 }  // namespace

@@ -255,6 +255,27 @@ TEST_F(GlassBallLightTest, ScrollingShowsThePictureShiftedAndTheStagesComeToRest
     EXPECT_FALSE(Ball().ScrollQuad(0).texture) << "the scroll quads drop the composed slide";
 }
 
+// The constructed motion is the sway: the picture in the ball moves sideways by the
+// sway amplitude (0.125 of the picture at refraction 0) times the triangle wave, whose
+// offset is 1 at clock 0, 0.5 at clock 0.25 (4 s) and 0 at clock 0.5 (8 s).
+TEST_F(GlassBallLightTest, TheDefaultSwayMovesThePictureInTheBallSideways)
+{
+    const int defaultMode = DS_GlassBallLight().motionMode.value;
+    const EffectSlideRecipe recipe = UvRecipe(BallLight([&](DS_GlassBallLight& l) { l.motionMode.value = defaultMode; }));
+    const struct {
+        double seconds, sway;
+    } cases[] = {{0.0, 1.0}, {4.0, 0.5}, {8.0, 0.0}};
+    std::vector<double> centreU;
+    for (const auto& c : cases) {
+        ResetProcessWideState();
+        const PixelProbe shown = Shown(recipe, kPlacementFit, {0.0, c.seconds});
+        EXPECT_DOUBLE_EQ(Ball().SwayOffset(), c.sway) << c.seconds;
+        centreU.push_back(shown.At(512, 384).r / 256.0);
+    }
+    EXPECT_NEAR(centreU[0] - centreU[2], 0.125, 2.0 / 256) << "a whole sway";
+    EXPECT_NEAR(centreU[1] - centreU[2], 0.0625, 2.0 / 256) << "half a sway";
+}
+
 TEST_F(GlassBallLightTest, OverlaysAndTheStandShowTheirOwnColours)
 {
     EffectSlideRecipe recipe = UvRecipe(BallLight([](DS_GlassBallLight& l) {

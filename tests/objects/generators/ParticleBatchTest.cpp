@@ -90,16 +90,17 @@ protected:
         Particles(0).ResizeBatches(2);
         return Particles(0);
     }
-    // Batch 1 alone on a black target, without texture.
-    PixelProbe DrawBatchOne(int32_t first = 0, int32_t count = -1)
+    // Batch b alone on a black target, without texture.
+    PixelProbe DrawBatchAlone(int32_t b, int32_t first = 0, int32_t count = -1)
     {
         device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         EXPECT_TRUE(SUCCEEDED(device_->BeginScene()));
         device_->SetTexture(0, nullptr);
-        Particles(0).DrawBatch(Light(), 1, nullptr, first, count);
+        Particles(0).DrawBatch(Light(), b, nullptr, first, count);
         device_->EndScene();
         return ProbeBackBuffer();
     }
+    PixelProbe DrawBatchOne(int32_t first = 0, int32_t count = -1) { return DrawBatchAlone(1, first, count); }
     void Write(DS_ParticlesObj& object, int32_t count, const std::function<ParticleQuad(int32_t)>& quad)
     {
         object.ReserveBatch(1, count);
@@ -174,10 +175,31 @@ TEST_F(ParticleBatchTest, ACountThatFallsAndRisesReusesTheChunkAndItsWrittenQuad
     EXPECT_TRUE(probe.Near(8 + 24 * 3 + 8, 168, kBlack));
 
     object.ReserveBatch(1, 0);
-    DrawBatchOne();
+    probe = DrawBatchOne();
+    EXPECT_TRUE(probe.Near(8 + 24 * 2 + 8, 168, kBlack)) << "a count of 0 draws none of the written quads";
+    EXPECT_TRUE(probe.Near(8 + 24 * 9 + 8, 108, kBlack));
     object.ResizeBatches(3);
     object.ReserveBatch(2, 0);
-    EXPECT_TRUE(object.BatchChunks(2).empty()) << "an empty batch makes no chunk";
+    DrawBatchAlone(2);
+    EXPECT_TRUE(object.BatchChunks(2).empty()) << "an empty batch, drawn, makes no chunk";
+}
+
+// Without a device (as after a failed reset) the chunk cannot be made: nothing is drawn
+// that frame, and the next draw with a device makes it and draws the batch.
+TEST_F(ParticleBatchTest, AChunkThatCouldNotBeMadeIsMadeAtTheNextDraw)
+{
+    DS_ParticlesObj& object = EmptySlide();
+    Write(object, 2, [](int32_t i) { return SquareQuad(40 + 100 * i, 40, 32, 0xFF00FF00); });
+    IDirect3DDevice9* const device = g_device;
+    g_device = nullptr;
+    const PixelProbe without = DrawBatchOne();
+    g_device = device;
+    EXPECT_TRUE(without.Near(56, 56, kBlack));
+    ASSERT_EQ(object.BatchChunks(1).size(), 1u);
+    EXPECT_EQ(object.BatchChunks(1)[0].vertexBuffer.Get(), nullptr) << "the failed chunk holds no buffer";
+    const PixelProbe with = DrawBatchOne();
+    EXPECT_TRUE(with.Near(56, 56, kGreen)) << "made and written at the next draw";
+    EXPECT_TRUE(with.Near(156, 56, kGreen));
 }
 
 TEST_F(ParticleBatchTest, ABatchWrittenOnceDrawsAgainAfterADeviceResetAndMovesWithItsWorld)

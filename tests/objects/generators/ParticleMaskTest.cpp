@@ -5,6 +5,8 @@
 #include "ParticleSceneFixture.h"
 #include "TestGenerators.h"
 
+#include "resources/RenderTargetPair.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -72,7 +74,7 @@ TEST_F(ParticleMaskTest, AModeWithoutACompositeDrawsWithTheMaskPassTechnique)
 {
     // Mode 7 keeps "BlendMask" and the dot as Texture1: the dot stretched over the picture.
     const PixelProbe probe = PlayOne([](TestTexGenerator& g) { g.blendMode.value = 7; });
-    EXPECT_FALSE(HasFailure());
+    EXPECT_TRUE(Generator<TestTexGenerator>(0).MaskDrawn()) << "through the mask, not the plain path";
     EXPECT_TRUE(probe.Near(128, 128, kWhite, 4));
     EXPECT_TRUE(probe.Near(20, 20, kGrey, 2));
     EXPECT_FALSE(Particles(0).NeedsBackground());
@@ -138,6 +140,30 @@ TEST_F(ParticleMaskTest, WithoutEffectOrMaskTargetAScreenGeneratorDrawsPlainlyOv
         EXPECT_FALSE(Generator<TestTexGenerator>(0).MaskRouteReady()) << c.what;
         EXPECT_TRUE(probe.Near(128, 128, kDarkRed, 4)) << c.what << ": the plain sprite";
         EXPECT_TRUE(probe.Near(30, 30, kGrey, 2)) << c.what << ": the picture below stays";
+    }
+}
+
+// A mask target whose textures the device cannot render into (they belong to another
+// device, which Direct3D refuses as a render target) cannot begin: the generator draws
+// its plain sprite, and where the slide composed for it the scene is put back first.
+TEST_F(ParticleMaskTest, AMaskTargetThatCannotBeginFallsBackToThePlainSpriteOverTheScene)
+{
+    D3DPRESENT_PARAMETERS pp = PresentParameters(64, 64);
+    ComHolder<IDirect3DDevice9> other;
+    ASSERT_TRUE(SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                             D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, other.Receive())));
+    for (int32_t mode : {0, 1}) {  // normal, and screen, which has the slide compose
+        Play(MaskRecipe(), List(MaskDoc([&](TestTexGenerator& g) { g.blendMode.value = mode; })));
+        RenderTargetPair* target = Generator<TestTexGenerator>(0).MaskTarget();
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->Create(other.Get(), 256, 256));
+        ASSERT_TRUE(Generator<TestTexGenerator>(0).MaskRouteReady()) << "textures it holds but cannot begin";
+        Frame(0.5);
+        const PixelProbe probe = ProbeBackBuffer();
+        target->Release();
+        EXPECT_FALSE(Generator<TestTexGenerator>(0).MaskDrawn()) << "mode " << mode;
+        EXPECT_TRUE(probe.Near(128, 128, kDarkRed, 4)) << "mode " << mode << ": the plain sprite";
+        EXPECT_TRUE(probe.Near(30, 30, kGrey, 2)) << "mode " << mode << ": the picture around it";
     }
 }
 
