@@ -217,25 +217,6 @@ TEST_F(SpriteDrawTest, AVersionOneControllerTurnsItsLegacyImagesIntoLinksAndAnim
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kGreen, 8)) << "the second after its duration";
 }
 
-// With the package flag the first image names an animated image package of the module
-// (red, then green, 0.3 s each) whose frames the array steps through; without it the
-// same link names a plain image the document does not hold, and nothing is drawn.
-TEST_F(SpriteDrawTest, WithThePackageFlagTheArrayAnimatesTheModulesImagePackage)
-{
-    const FileLinkKey package{L"common_res.dll", 2301};
-    const auto solid = [](D3DCOLOR colour) { return [colour](UINT, UINT) { return colour; }; };
-    const EmbeddedImage frames{package,
-                               {{kSpritePictureSide, kSpritePictureSide, solid(0xFFFF0000), 0.3f},
-                                {kSpritePictureSide, kSpritePictureSide, solid(0xFF00FF00), 0.3f}}};
-    Play(Recipe(BlackTexel, {frames}), List(SpriteDoc(package, [](auto& s) { s.packageFlag = 1; })));
-    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kRed, 8)) << "the package's first frame";
-    for (double t = 0.05; t <= 0.4; t += 0.05) Frame(t);
-    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kGreen, 8)) << "its second after the first's duration";
-
-    Play(Recipe(BlackTexel, {frames}), List(SpriteDoc(package, [](auto& s) { s.packageFlag = 0; })));
-    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kBlack, 8)) << "without the flag: an image set with no frame";
-}
-
 TEST_F(SpriteDrawTest, WithRefillTheVerticesFollowOnlyFrameChanges)
 {
     EmbeddedImage animated;

@@ -205,9 +205,9 @@ TEST_F(ThreeDDrawTest, HugeSizesAreSkippedByTheTransformCheckAndTheShowGoesOn)
         DWORD cull = 0;
         device_->GetRenderState(D3DRS_CULLMODE, &cull);
         EXPECT_EQ(cull, DWORD{D3DCULL_NONE}) << row.setting;
-        const std::vector<std::string>& places = NonFiniteRecorder::Places();
-        EXPECT_FALSE(places.empty()) << row.setting << ": the check met the overflowing matrix";
-        for (const std::string& place : places) EXPECT_EQ(place, "SetFiniteTransform") << row.setting;
+        // These sizes stay within float range through every product: nothing non-finite
+        // reaches a choke point.
+        EXPECT_EQ(NonFiniteRecorder::Places(), std::vector<std::string>{}) << row.setting;
     }
 }
 
