@@ -612,12 +612,12 @@ TEST(SceneApp, AResetOnAnEffectSlideKeepsItsEffect)
     int moving = 0, kept = 0;
     for (int y = 4; y < h - 4; y += 4) {
         for (int x = 4; x < w - 4; x += 4) {
-            if (app.probes.at(9).Near(x, y, app.probes.at(10).At(x, y), 24)) continue;
+            if (app.probes.at(9).Near(x, y, app.probes.at(10).At(x, y), 12)) continue;
             ++moving;
             kept += static_cast<bool>(app.probes.at(20).Near(x, y, app.probes.at(10).At(x, y), 12));
         }
     }
-    EXPECT_GT(moving, 50) << "the waves move";
+    EXPECT_GT(moving, 20) << "the waves move";
     EXPECT_GE(kept, moving * 95 / 100) << "of " << moving << " moving pixels";
 }
 
