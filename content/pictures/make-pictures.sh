@@ -29,6 +29,26 @@ convert -size 1280x720 gradient:'#050a1e'-'#10305a' \
   -fill '#6b7fa8' -draw 'rectangle 860,420 940,720' -blur 0x6 \
   "${stable[@]}" PNG24:"$out/night-sea.png"
 
+# A harbour at a photograph's size (1920 x 1080) for the swinging page: evening sky, a
+# row of warehouses with lit windows, a quay of paving slabs, whose straight lines show
+# the perspective's squeeze.
+windows=()
+for row in 0 1 2; do
+  for col in $(seq 0 23); do
+    x=$((40 + col * 80)); y=$((470 + row * 95))
+    windows+=(-draw "rectangle $x,$y $((x + 36)),$((y + 50))")
+  done
+done
+seams=()
+for i in $(seq 0 16); do seams+=(-draw "line $((i * 120)),780 $((i * 120)),1080"); done
+for j in 1 2 3; do seams+=(-draw "line 0,$((780 + j * 75)) 1920,$((780 + j * 75))"); done
+convert -size 1920x1080 gradient:'#3d5a8a'-'#f2b878' \
+  -fill '#4a3a34' -draw 'rectangle 0,430 1920,780' \
+  -fill '#f6d684' "${windows[@]}" \
+  -fill '#8c8478' -draw 'rectangle 0,780 1920,1080' \
+  -stroke '#55504a' -strokewidth 4 "${seams[@]}" \
+  -strip -quality 88 "$out/harbour.jpg"
+
 # The loading splash (program resource 5): a glowing ember on black.
 convert -size 256x256 xc:black -fill '#ff9a30' -draw 'circle 128,128 128,70' -blur 0x18 \
   -fill '#fff0c0' -draw 'circle 128,128 128,112' -blur 0x4 \

@@ -541,4 +541,127 @@ TEST_F(DistortionEffectTest, BendAndPerspectiveInModeZeroChangeOnlyTheirQuad)
     }
 }
 
+// [perspective on large pictures] ------------------------------------------------------
+// A picture of a photograph's size, drawn texel for texel on a back buffer of its size.
+constexpr UINT kPhotoWidth = 1920, kPhotoHeight = 1080;
+D3DCOLOR CheckerTexel(UINT x, UINT y) { return (x / 24 + y / 24) % 2 ? 0xFFFFFFFF : 0xFF000000; }
+
+// The mean difference of two back buffers of width x height over every colour channel,
+// in grey levels, from every third pixel of every third row.
+double MeanDifference(const PixelProbe& a, const PixelProbe& b, int width, int height)
+{
+    double sum = 0;
+    int pixels = 0;
+    for (int y = 1; y < height; y += 3)
+        for (int x = 1; x < width; x += 3, ++pixels) {
+            const Rgba p = a.At(x, y), q = b.At(x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    return sum / (3.0 * pixels);
+}
+
+// A perspective of the whole picture about its middle, at e = sin(clock) = 1 from the
+// second frame (1/60 s: speed 4712 x 0.02 a second).
+std::unique_ptr<DS_PerspectiveFX> WholePicturePerspective(UINT width, UINT height, int mode,
+                                                          const std::function<void(DS_PerspectiveFX&)>& set)
+{
+    return Linked<DS_PerspectiveFX>(kPerspectiveLink, [&](DS_PerspectiveFX& e) {
+        const D3DXVECTOR3 middle(width / 2.0f, height / 2.0f, 0);
+        e.mode.value = mode;
+        e.speed.SetValue(4712, nullptr);
+        e.centre.value = middle;
+        e.quad.SetCentred(middle, float(width), float(height));
+        set(e);
+    });
+}
+
+// At depth 1 and squeeze 0 the perspective is the identity, however many pixels the
+// picture has across its line (the line across it carries 1 / its pixels).
+TEST_F(DistortionEffectTest, APerspectiveAtRestLeavesAPhotographAsItIs)
+{
+    ASSERT_TRUE(ResetDevice(kPhotoWidth, kPhotoHeight)) << "nothing of the default pool lives yet";
+    const EffectSlideRecipe photo{kPhotoWidth, kPhotoHeight, CheckerTexel};
+    Play(photo, {});
+    const PixelProbe plain = ProbeBackBuffer();
+    for (unsigned int angle : {0u, 90u})
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "line angle " << angle << ", mode " << mode);
+            Play(photo, List(WholePicturePerspective(kPhotoWidth, kPhotoHeight, mode, [&](DS_PerspectiveFX& e) {
+                     e.line.SetValue(angle, nullptr);
+                     e.depth.SetValue(0, nullptr);
+                     e.squeeze.SetValue(0, nullptr);
+                 })));  // one frame: at rest the clock does not count
+            EXPECT_LT(MeanDifference(ProbeBackBuffer(), plain, kPhotoWidth, kPhotoHeight), 1.0);
+        }
+}
+
+// Red counts the column across the 800 texels (0..255), blue 64; the two outermost
+// columns on either side are green, so a read beyond the picture, which repeats its
+// edge, shows green.
+constexpr UINT kRampWidth = 800, kRampHeight = 600;
+D3DCOLOR EdgeMarkedRamp(UINT x, UINT)
+{
+    if (x < 2 || x >= kRampWidth - 2) return 0xFF00FF00;
+    return 0xFF000040 | (x * 255 / (kRampWidth - 1)) << 16;
+}
+
+// One row of a squeezed frame: how many pixels show the edge's green, whether red never
+// falls along the row elsewhere, and the span of red it shows.
+struct RampRow {
+    int edgePixels = 0;
+    int fallsAt = -1;  // the first column where red falls, or -1
+    int lowest = 255, highest = 0;
+};
+RampRow ReadRampRow(const PixelProbe& probe, int y)
+{
+    RampRow row;
+    int previous = -1;
+    for (int x = 0; x < int(kRampWidth); ++x) {
+        const Rgba c = probe.At(x, y);
+        row.edgePixels += c.g > 100;
+        if (c.g > 0) continue;  // the edge's green, or a pixel filtered from it
+        if (row.fallsAt < 0 && c.r + 2 < previous) row.fallsAt = x;
+        previous = c.r;
+        row.lowest = std::min(row.lowest, int(c.r));
+        row.highest = std::max(row.highest, int(c.r));
+    }
+    return row;
+}
+
+// Every stored squeeze, the largest too, keeps the sample coordinate increasing along
+// each row and within the picture (no row repeats an edge column); the squeeze magnifies
+// one side of the line, more for a larger value, and leaves the other side whole.
+// Squeeze mode 0 leans towards the bottom, mode 1 (negated) towards the top.
+TEST_F(DistortionEffectTest, EveryStoredSqueezeKeepsThePictureInOrderAndALargerOneSqueezesMore)
+{
+    ASSERT_TRUE(ResetDevice(kRampWidth, kRampHeight)) << "nothing of the default pool lives yet";
+    const EffectSlideRecipe ramp{kRampWidth, kRampHeight, EdgeMarkedRamp};
+    for (int mode : {0, 1})
+        for (int squeezeMode : {0, 1}) {
+            const int leaning = squeezeMode == 0 ? int(kRampHeight) - 3 : 2, whole = int(kRampHeight) - 1 - leaning;
+            int previousSpan = 256;
+            for (unsigned int squeeze : {1u, 10u, 100u, 4000000000u}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", squeeze mode " << squeezeMode << ", squeeze "
+                                                << squeeze);
+                Play(ramp, List(WholePicturePerspective(kRampWidth, kRampHeight, mode, [&](DS_PerspectiveFX& e) {
+                         e.squeeze.SetValue(squeeze, nullptr);
+                         e.squeezeMode.value = squeezeMode;
+                     })),
+                     1.0 / 60);
+                const PixelProbe probe = ProbeBackBuffer();
+                for (int y = 2; y < int(kRampHeight); y += 8) {
+                    const RampRow row = ReadRampRow(probe, y);
+                    ASSERT_LE(row.edgePixels, 8) << "row " << y << " repeats an edge column";
+                    ASSERT_EQ(row.fallsAt, -1) << "row " << y << ": red falls at " << ToString(probe.At(row.fallsAt, y));
+                }
+                const RampRow lean = ReadRampRow(probe, leaning), other = ReadRampRow(probe, whole);
+                const int span = lean.highest - lean.lowest;
+                EXPECT_LT(span, previousSpan) << "a larger squeeze magnifies the leaning side more";
+                EXPECT_GT(span, 0.05 * 255) << "at most tenfold";
+                EXPECT_GT(other.highest - other.lowest, 240) << "the other side keeps the whole row";
+                previousSpan = span;
+            }
+        }
+}
+
 }  // namespace

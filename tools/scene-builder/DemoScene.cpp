@@ -607,17 +607,18 @@ bool AddWhirlSlide(const DemoContent& content, DS_DocResManager& manager, DS_Sli
     return AddEffectSlide(content, manager, show, {L"clearing.jpg", L"bend", L"Whirl", round}, std::move(whirl));
 }
 
-// The night sea swings like a page about its horizon, composed (mode 1).
+// A harbour of a photograph's size swings like a page about its middle, leaning one way
+// and then the other, composed (mode 1).
 bool AddPageSlide(const DemoContent& content, DS_DocResManager& manager, DS_SlideShow_Light& show)
 {
     auto page = std::make_unique<DS_PerspectiveFX>();
     page->mode.value = 1;
     page->speed.SetValue(40, nullptr);             // a swing every 7.9 s
     page->depth.SetValue(100, nullptr);            // squeezed to 1 / 1.2 at most
-    page->squeeze.SetValue(0, nullptr);
+    page->squeeze.SetValue(10, nullptr);           // the leaning side up to 1.8 times as wide
     page->squeezeMode.value = 2;
-    page->centre.value = D3DXVECTOR3(640, 400, 0);
-    return AddEffectSlide(content, manager, show, {L"night-sea.png", L"perspective", L"Swinging page", Everywhere},
+    page->centre.value = D3DXVECTOR3(960, 540, 0);
+    return AddEffectSlide(content, manager, show, {L"harbour.jpg", L"perspective", L"Swinging page", Everywhere},
                           std::move(page));
 }
 

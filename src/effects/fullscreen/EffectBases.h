@@ -23,7 +23,8 @@ public:
     DS_DirectionBased(const DS_DirectionBased& other);
 
     // direction := (cos a, -sin a, 0, 0), a = the angle in degrees: (1, 0, 0, 0) turned
-    // by 360 - a about Z, the angle growing clockwise on a screen whose y points down.
+    // by 360 - a about Z. On a screen whose y points down the angle grows
+    // counter-clockwise: 90 points up.
     void UpdateDirection();
 
     // Header, own fields, then the DS_FX_Constructor part.

@@ -500,13 +500,15 @@ void DS_GlassBallLight::DrawBall(IDirect3DTexture9* composed)
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    // A running colour stage needs a defined alpha operation: the diffuse alpha passes.
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
     UseCameraSpaceStage1(composed, D3DTADDRESS_WRAP);
     // Without a sphere map the stage offsets nothing: the picture shows unbent.
     DrawBallQuad(ballBuffer_.Get(), sphereMap_.Get());
     RestStage1();
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
 }
 
 void DS_GlassBallLight::DrawOverlays()
@@ -564,7 +566,9 @@ void DS_GlassBallLight::UseCameraSpaceStage1(IDirect3DTexture9* texture, D3DTEXT
     d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    // Stage 0's alpha (the mask's) passes on, as an alpha stage must while colour runs.
+    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
 }
 
 void DS_GlassBallLight::RestStage1()

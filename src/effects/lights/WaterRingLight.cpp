@@ -77,6 +77,13 @@ D3DMATERIAL9 WaterMaterial(float specularLevel, float specularPower)
     return material;
 }
 
+void UseWaterMaterialSources(IDirect3DDevice9* device)
+{
+    for (D3DRENDERSTATETYPE source : {D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
+                                      D3DRS_SPECULARMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE})
+        device->SetRenderState(source, D3DMCS_MATERIAL);
+}
+
 D3DLIGHT9 WaterSunLight(const D3DVECTOR& direction, const D3DCOLORVALUE& colour)
 {
     D3DLIGHT9 light{};
@@ -269,6 +276,7 @@ void DS_WaterRingLight::ApplyRestoredStates()
     d->SetRenderState(D3DRS_ZENABLE, FALSE);
     d->SetRenderState(D3DRS_LIGHTING, TRUE);
     d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    UseWaterMaterialSources(d);
     SetWaterSampler(d);
 }
 

@@ -46,6 +46,10 @@
 // The water's material: black diffuse (alpha 1), no ambient or emission, specular
 // (level, level, level, 0) at `power`.
 D3DMATERIAL9 WaterMaterial(float specularLevel, float specularPower);
+// Lights the water from its material alone (diffuse, ambient, specular and emissive
+// sources D3DMCS_MATERIAL): the water vertex carries a diffuse colour and no specular
+// one, and a device may take a vertex's missing colour instead of the material's.
+void UseWaterMaterialSources(IDirect3DDevice9* device);
 // The water's one light: directional along `direction`, `colour` diffuse, white
 // specular, no ambient; every other member 0.
 D3DLIGHT9 WaterSunLight(const D3DVECTOR& direction, const D3DCOLORVALUE& colour);

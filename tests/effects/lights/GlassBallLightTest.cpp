@@ -8,6 +8,7 @@
 #include "params/ProcessWideState.h"
 #include "render/View2D.h"
 #include "support/ByteBuilder.h"
+#include "support/DrawStateRecorder.h"
 
 #include <d3dx9math.h>
 
@@ -289,6 +290,43 @@ TEST_F(GlassBallLightTest, OverlaysAndTheStandShowTheirOwnColours)
     EXPECT_TRUE(shown.Near(300, 384, {0, 255, 0}, 3)) << "overlay 1 opaque green, overlay 2 clear there";
     EXPECT_TRUE(shown.Near(700, 384, {128, 127, 0}, 3)) << "overlay 2 half red over it";
     EXPECT_TRUE(shown.Near(512, 740, {0, 0, 255}, 3)) << "the stand over the ball's lower rim";
+}
+
+// Every draw of the light, the scrolls, ball, overlays, mask and stand among them, runs
+// its stages with defined operations: a stage that combines colour combines alpha too
+// (the ball's bump stage and the texgen stage pass the alpha they are given on). The
+// pixels are those of a disabled alpha stage under Wine: the picture inside the glass,
+// the mask's ring of background just outside it.
+TEST_F(GlassBallLightTest, EveryStageThatCombinesColourCombinesAlphaToo)
+{
+    EffectSlideRecipe recipe = UvRecipe(BallLight([](DS_GlassBallLight& l) {
+        l.motionMode.value = 1;
+        l.overlayFlag1.value = 1;
+        l.standFlag.value = 1;
+        l.backgroundMode.value = 1;
+        l.backgroundImage = DS_FileLink3(kBackground);
+    }));
+    recipe = WithImage(recipe, kOverlay1, 64, 64, [](UINT, UINT) { return D3DCOLOR(0); });
+    recipe = WithImage(recipe, kStand, 64, 32, [](UINT, UINT) { return D3DCOLOR(0); });
+    recipe = WithImage(recipe, kBackground, 64, 64, [](UINT, UINT) { return D3DCOLOR(0xFFFFFFFF); });
+    ASSERT_EQ(Load(WriteEffectSlide(recipe, {}), kPlacementFit), S_OK);
+    std::vector<DrawStates> draws;
+    {
+        DrawStateRecorder recorder(device_.Get());
+        Frame(0.0);
+        draws = recorder.Draws();
+    }
+    EXPECT_GE(draws.size(), 7u) << "the scrolls, the background, the ball, an overlay, the mask, the stand";
+    for (size_t i = 0; i < draws.size(); ++i)
+        EXPECT_EQ(draws[i].FirstStageWithoutAlpha(), DrawStates::kStages) << "draw " << i;
+
+    const PixelProbe shown = ProbeBackBuffer();
+    const double perUnit = kScreenH / 2.0 / (std::fabs(Ball().Lens().eyeDistance) * std::tan(D3DX_PI / 8));
+    // 300 units out along the diagonal: beyond the disc (254), within the ball's quad (362).
+    const int diagonal = int(300 * perUnit / std::sqrt(2.0));
+    EXPECT_TRUE(shown.Near(512 + diagonal, 384 - diagonal, {255, 255, 255})) << "the background in the mask's ring";
+    const Rgba centre = shown.At(512, 384);
+    EXPECT_TRUE(centre.r > 40 && centre.g > 40 && centre.b > 100) << "the picture inside: " << ToString(centre);
 }
 
 TEST_F(GlassBallLightTest, BarsAreBlackInFitAndTheGradientStandsInForAMissingBackground)

@@ -9,6 +9,7 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/WaterRingLight.h"
 #include "params/SceneRandom.h"
+#include "support/DrawStateRecorder.h"
 #include "support/ByteBuilder.h"
 
 #include <cmath>
@@ -369,8 +370,36 @@ TEST_F(WaterRingLightTest, TheHighlightOnlyBrightens)
             darker += b.r + 1 < a.r || b.g + 1 < a.g || b.b + 1 < a.b;
         }
     EXPECT_EQ(darker, 0);
-    if (brighter == 0) GTEST_SKIP() << "this device's fixed-function lighting adds no specular term (Wine's here)";
-    EXPECT_GT(brighter, 20);
+    // A probe: Wine's fixed-function lighting here adds no specular term even from the
+    // material; the states the draw sets are pinned below.
+    RecordProperty("highlightPixels", brighter);
+    if (brighter > 0) EXPECT_GT(brighter, 20);
+}
+
+// The water is drawn lit by its material alone, specular highlight on: the vertex has
+// no specular colour to stand in for the material's.
+TEST_F(WaterRingLightTest, TheWaterIsDrawnLitByItsMaterialWithTheHighlightOn)
+{
+    const std::vector<D3DRENDERSTATETYPE> watched = {D3DRS_LIGHTING, D3DRS_SPECULARENABLE, D3DRS_DIFFUSEMATERIALSOURCE,
+                                                     D3DRS_AMBIENTMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE,
+                                                     D3DRS_EMISSIVEMATERIALSOURCE};
+    PlayFrames(WaterSlide(WaterLight()), {}, kPlacementStretch, 0);
+    std::vector<DrawStates> draws;
+    {
+        DrawStateRecorder recorder(device_.Get(), watched);
+        Frame(1.0 / 60);
+        draws = recorder.Draws();
+    }
+    int lit = 0;
+    for (const DrawStates& draw : draws) {
+        if (draw.Render(D3DRS_LIGHTING) != TRUE) continue;
+        ++lit;
+        EXPECT_EQ(draw.Render(D3DRS_SPECULARENABLE), DWORD(TRUE));
+        for (D3DRENDERSTATETYPE source : {D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
+                                          D3DRS_SPECULARMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE})
+            EXPECT_EQ(draw.Render(source), DWORD(D3DMCS_MATERIAL)) << "render state " << source;
+    }
+    EXPECT_EQ(lit, 1) << "the water, once";
 }
 
 // A blue test object over the middle: in modes 0 and 2 it lies on the water, exactly
