@@ -530,7 +530,9 @@ SlideFindings FindingsOf(IDirect3DDevice9* device, const ShowPlan& plan, size_t 
                          const std::wstring& run)
 {
     SlideFindings f;
-    f.hasObjects = !classes.first.empty();
+    // Sounds draw nothing: a list of sounds alone is no object to see.
+    f.hasObjects = std::any_of(classes.first.begin(), classes.first.end(),
+                               [](const std::wstring& name) { return !MayStandInSecondList(name); });
     f.motion = MotionOf(device, run, MotionWindowOf(plan.spans[k], plan.fps));
     if (!f.hasObjects) return f;
     bool first = true;
@@ -576,7 +578,7 @@ TEST_F(DemoScene, PlaysWholeThroughSceneRender)
     EXPECT_EQ(play.slides.size(), play.plan.spans.size()) << "the play failed";
 }
 
-// Each slide that holds objects in its drawn list shows them: its kept frame differs
+// Each slide that holds objects in its drawn list (sounds aside) shows them: its kept frame differs
 // from the same moment drawn by the plain picture layer alone (for a derived light,
 // its base picture draw) by a mean of at least 0.5 grey levels or in at least 1 % of
 // its pixels by more than 8 levels. Objects that show only now and then (a flash, a
