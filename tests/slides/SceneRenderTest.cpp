@@ -107,6 +107,8 @@ TEST_F(SceneRenderTest, WritesWindowsWithPlainCompanionsAndStartsLateOnTheSameTi
     const std::wstring document = WriteSceneFile();
     for (const wchar_t* start : {L"0", L"604800"}) {
         const std::wstring frames = folder_ + L"\\frames-" + start;
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(frames), ignored);  // frames of an earlier run
         const RunResult run =
             RunSceneRender(folder_, L"--document \"" + document + L"\" --size 160x120 --fps 10 --seconds 3 --png \"" +
                                         frames + L"\" --every 10 --window 13:20:3 --window 25:26:1 --plain --start " +
