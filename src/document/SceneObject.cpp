@@ -45,6 +45,7 @@ void DS_ABObj_Constructor::ResetMaskKey() {}
 bool DS_ABObj_Constructor::QueryClassFlag() const { return true; }
 void DS_ABObj_Constructor::Restart() { timeLine_->Cycle().Reset(); }
 void* DS_ABObj_Constructor::QueryObject(DS_ABObj*) { return nullptr; }
+void DS_ABObj_Constructor::PresetClocks(double) {}
 
 void DS_ABObj_Constructor::WriteFields(DS_IOF_Virtual& archive) const
 {
@@ -80,6 +81,11 @@ int DS_ABObj::GetKind() { return constructor_->GetKind(); }
 bool DS_ABObj::HitTest(int, int) { return false; }
 void* DS_ABObj::QueryConstructor() { return constructor_->QueryObject(this); }
 void DS_ABObj::Restart() { constructor_->Restart(); }
+void DS_ABObj::PresetClocks(double shownSeconds, double showTime)
+{
+    constructor_->TimeLine().Cycle().Preset(shownSeconds, showTime);
+    constructor_->PresetClocks(shownSeconds);
+}
 bool DS_ABObj::AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView)
 {
     return constructor_->AddScreenRegions(regions, currentView);

@@ -53,6 +53,12 @@ public:
     // Resets the visibility cycle of the time line (the object's slide starts).
     virtual void Restart();
     virtual void* QueryObject(DS_ABObj* runtimeObject);
+    // Every clock the object advances from its object time is set to what
+    // `shownSeconds` of showing would have accumulated (the object time is then
+    // shownSeconds): speed clocks to shownSeconds x their factor, last seen times to
+    // shownSeconds. Called after Restart; each clock-owning family adds its own. Here:
+    // nothing (the time line's clock is set by the run-time object).
+    virtual void PresetClocks(double shownSeconds);
 
     // The base part, always stored last: "DS_ABObj_Constructor", version 3, name,
     // depth, the time line stored whole.
@@ -95,6 +101,13 @@ public:
     virtual bool HitTest(int x, int y);
     virtual void* QueryConstructor();
     virtual void Restart();
+    // Right after Restart at slide-show time `showTime`: the object continues as if its
+    // slide had been showing for `shownSeconds` without a break (a week-long one-slide
+    // show replayed from its end). The time line's object clock becomes shownSeconds
+    // (the step at showTime adds nothing), then the document object's clocks follow
+    // (DS_ABObj_Constructor::PresetClocks); a run-time object with clocks of its own
+    // sets those too. Visibility states, particles and sprites are not touched.
+    virtual void PresetClocks(double shownSeconds, double showTime);
     virtual bool AddScreenRegions(std::vector<ScreenRegion>& regions, const ScreenRegion* currentView);
     // The per-frame update with the object's own clock (seconds), from StepObjectTime.
     // Held in double: a slide can hold all night, and a float at 12 hours no longer

@@ -117,6 +117,12 @@ void VisibilityCycle::Reset()
     cursor_ = 0;
 }
 
+void VisibilityCycle::Preset(double objectClock, double t)
+{
+    objectClock_ = objectClock;
+    lastTime_ = t;
+}
+
 void VisibilityCycle::Advance(double t, const DS_TimeLineControl& timeLine)
 {
     if (!(t > Current().endTime)) return;

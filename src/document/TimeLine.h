@@ -111,6 +111,9 @@ public:
 
     // Clock 0, last time 0, every end time 0, back to the invisible state.
     void Reset();
+    // The object clock := `objectClock`, last seen at slide-show time `t`, so that a
+    // step at t adds nothing; the states are left as they are.
+    void Preset(double objectClock, double t);
     // One frame at slide-show time t: advances the cycle in mode 1 (at most one state
     // per step) and the object clock by the elapsed time, scaled by the visibility
     // under coupling 2.

@@ -102,6 +102,13 @@ void MediaSpeedParam::Update(double t)
     lastTime_ = t;
 }
 
+void MediaSpeedParam::Preset(double shownSeconds, double now)
+{
+    if (!std::isfinite(shownSeconds) || !std::isfinite(now)) return;
+    accumulated_ = shownSeconds * static_cast<double>(Result());
+    lastTime_ = now;
+}
+
 // [counters] -----------------------------------------------------------------
 int32_t PerSecondCounter::WholeEventsDue(double t, bool roundDifference) const
 {

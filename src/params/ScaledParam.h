@@ -88,6 +88,11 @@ public:
         accumulated_ = 0.0;
         lastTime_ = 0.0;
     }
+    // The clock as `shownSeconds` of frames under the 0.2 s cap would have left it
+    // (accumulated := shownSeconds x factor), last seen at `now`, the time the owner
+    // next updates with; the step is kept. For a show that starts late (a week-long run
+    // replayed from its end).
+    void Preset(double shownSeconds, double now);
 
     float Step() const { return step_; }
     double AccumulatedTime() const { return accumulated_; }
@@ -112,6 +117,8 @@ public:
     // moves the last emission time to t; the fraction of an event is dropped, not
     // carried. n < 0 when t went back by more than a period. Draws nothing.
     int Count(double t);
+    // The last emission at `t`, as after a steady run up to t: nothing is due yet.
+    void Preset(double t) { lastEmission_ = t; }
 
     double LastEmission() const { return lastEmission_; }
 

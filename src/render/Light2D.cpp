@@ -432,6 +432,8 @@ void DS_2D_Light::RenderPost(bool keepTarget)
 
 void DS_2D_Light::Update(double slideTime) { camera.Update(slideTime); }
 
+void DS_2D_Light::PresetClocks(double shownSeconds, double showTime) { camera.speed.Preset(shownSeconds, showTime); }
+
 void DS_2D_Light::SetBaseViewportSize(int32_t width, int32_t height)
 {
     if (!toTarget_) {

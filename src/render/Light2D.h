@@ -152,6 +152,11 @@ public:
     virtual void RenderPicture(bool keepTarget);
     // Slide time in seconds: the camera moves.
     virtual void Update(double slideTime);
+    // At a slide start at slide-show time `showTime`: every clock the light advances
+    // from the show time is set to what `shownSeconds` of showing would have
+    // accumulated, last seen at showTime. Here the camera's clock (its path starts
+    // afresh from there); lights with clocks of their own add theirs.
+    virtual void PresetClocks(double shownSeconds, double showTime);
     virtual void SetViewportSize(int32_t width, int32_t height);
     virtual void SetPlacementMode(int32_t mode);
     virtual bool IsCameraMotionOn() const;

@@ -157,6 +157,13 @@ void DS_SlideContainer::Start()
     if (light_) light_->RestoreDeviceResources();
 }
 
+void DS_SlideContainer::PresetClocks(double shownSeconds, double showTime)
+{
+    if (light_) light_->PresetClocks(shownSeconds, showTime);
+    for (const RefPtr<DS_ABObj>& object : objects_) object->PresetClocks(shownSeconds, showTime);
+    for (const RefPtr<DS_ABObj>& object : secondObjects_) object->PresetClocks(shownSeconds, showTime);
+}
+
 void DS_SlideContainer::ReleaseDeviceResources()
 {
     if (light_) light_->ReleaseDeviceResources();

@@ -62,6 +62,10 @@ public:
     // The slide becomes current: the first list's objects restart, the light restores
     // its device resources. The second list is not restarted.
     void Start();
+    // Right after Start at slide-show time `showTime`: the light and every object of
+    // both lists continue as if the slide had been showing for `shownSeconds` without a
+    // break (DS_ABObj::PresetClocks, DS_2D_Light::PresetClocks).
+    void PresetClocks(double shownSeconds, double showTime);
     // Slide-show time t in seconds: the light (camera motion), then every object of the
     // first list and of the second list through its time line, disabled ones too.
     void Update(double t);

@@ -193,6 +193,7 @@ void DS_SlideShow_Light::StartSlide()
         current_->SetViewportSize(static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height));
     if (DS_2D_Light* light = current_->GetLight().Get()) light->SetCameraMotion(true);
     current_->Start();
+    if (clockPreset_ > 0.0) current_->PresetClocks(clockPreset_, lastTime_);
     current_->EnableSecondList(true);
 }
 

@@ -74,7 +74,8 @@ public:
     // slide. Does nothing when the show has no slide.
     virtual void Update(double t);
     // The current slide starts: viewport from the back buffer (kept when its width is
-    // 0), camera motion on, Start, second list enabled.
+    // 0), camera motion on, Start, the clock preset (when one is set), second list
+    // enabled.
     virtual void StartSlide();
     // The back buffer's rectangle.
     virtual void GetScreenRect(ScreenQuad& quad);
@@ -90,6 +91,13 @@ public:
     void InitSlides();
     // The picture placement (0 Stretch, 1 Fit, 2 Fill) for every slide.
     void SetPlacementModeAll(int32_t mode);
+    // Plays every slide as it looks after `shownSeconds` of showing without a break
+    // (a one-slide show that has run that long, the worst case for long-running
+    // clocks): at each slide start its clocks are preset (DS_SlideContainer::
+    // PresetClocks). 0, the default, presets nothing. Sequencing is not touched. For
+    // tools that replay a long run; the saver never sets it.
+    void SetClockPreset(double shownSeconds) { clockPreset_ = shownSeconds; }
+    double ClockPreset() const { return clockPreset_; }
 
     // Building shows in tools and tests (a slide without a light is not taken).
     void AddSlide(std::unique_ptr<DS_SlideContainer> slide);
@@ -119,6 +127,7 @@ private:
     std::unique_ptr<SimpleMesh> overlay_;
     double lastTime_ = 0;
     float fadeLevel_ = 0;
+    double clockPreset_ = 0;
 };
 
 // The overlay's level e seconds after a slide's start: (f - e) / f while e < f, then

@@ -99,4 +99,39 @@ TEST_F(SceneRenderTest, AFractionOfAFrameCountIsRefused)
     }
 }
 
+// Windows of written frames besides every K-th, each with its plain-picture companion,
+// and a late start that keeps the show's timing: frame 10 still shows the first slide
+// (red) and frame 25 the second (blue) fading in, as from 0.
+TEST_F(SceneRenderTest, WritesWindowsWithPlainCompanionsAndStartsLateOnTheSameTiming)
+{
+    const std::wstring document = WriteSceneFile();
+    for (const wchar_t* start : {L"0", L"604800"}) {
+        const std::wstring frames = folder_ + L"\\frames-" + start;
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(frames), ignored);  // frames of an earlier run
+        const RunResult run =
+            RunSceneRender(folder_, L"--document \"" + document + L"\" --size 160x120 --fps 10 --seconds 3 --png \"" +
+                                        frames + L"\" --every 10 --window 13:20:3 --window 25:26:1 --plain --start " +
+                                        start);
+        ASSERT_EQ(run.status, 0u) << run.err;
+        for (const wchar_t* n : {L"00000", L"00010", L"00013", L"00016", L"00019", L"00020", L"00025"}) {
+            EXPECT_TRUE(FileExists(frames + L"\\frame-" + n + L".png")) << n;
+            EXPECT_TRUE(FileExists(frames + L"\\plain-" + n + L".png")) << n;
+        }
+        for (const wchar_t* n : {L"00014", L"00022", L"00026"})
+            EXPECT_FALSE(FileExists(frames + L"\\frame-" + n + L".png")) << n;
+        const Rgba red = FrameCentre(frames + L"\\frame-00010.png"), plainRed = FrameCentre(frames + L"\\plain-00010.png");
+        EXPECT_TRUE(red.r > 240 && red.g < 15 && red.b < 15) << start << ": " << ToString(red);
+        EXPECT_TRUE(plainRed.r > 240 && plainRed.g < 15 && plainRed.b < 15) << start << ": " << ToString(plainRed);
+        const Rgba blue = FrameCentre(frames + L"\\frame-00025.png");
+        EXPECT_TRUE(blue.r < 15 && blue.b > 80 && blue.b < 175) << start << ": the blue slide half faded in, "
+                                                                 << ToString(blue);
+    }
+    for (const wchar_t* bad : {L"--start -1", L"--start x", L"--window 5:5:1", L"--window 1:9:0", L"--window 1:9",
+                               L"--window 1:9:2:4"}) {
+        const RunResult run = RunSceneRender(folder_, std::wstring(L"--seconds 1 ") + bad);
+        EXPECT_EQ(run.status, 1u) << testing::PrintToString(std::wstring(bad)) << ": " << run.err;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,13 @@
 // held and single slides, and the documents that are refused.
 #include "slides/SlideTestSupport.h"
 
+#include "effects/fullscreen/BrushObject.h"
+#include "effects/fullscreen/WavesEffect.h"
+#include "objects/generators/ParticlesObj.h"
+#include "objects/generators/RadialRays.h"
+#include "objects/sprites/FishSprites.h"
+#include "objects/sprites/SpriteObjects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -314,6 +321,86 @@ TEST_F(SlideShowTest, TheProgramsOwnDocumentResource)
     const LoadedScene scene = LoadSceneDocument();
     EXPECT_EQ(scene.result, kSceneDocumentMissing);
     EXPECT_EQ(scene.show, nullptr);
+}
+
+// [clock preset] -----------------------------------------------------------------
+// Each slide played as after a week of showing without a break: at its start every
+// clock of the light and of each object family (time line, effect speed clock, sprite
+// controller clock, generator clock) is what a week of frames would have accumulated,
+// while the slides still come at the same offsets. Without a preset the clocks start
+// from nothing, as ever.
+TEST_F(SlideShowTest, AClockPresetStartsEverySlideAsAfterThatMuchShowing)
+{
+    constexpr double kWeek = 604800.0;
+    auto addObjects = [](DS_SlideShow_Light& show) {
+        for (const RefPtr<DS_SlideContainer>& slide : show.Slides()) {
+            auto waves = std::make_unique<DS_WavesFX>();
+            waves->speed.SetValue(150, nullptr);
+            auto rays = std::make_unique<DS_RadialRays>();
+            rays->rotationSpeed.SetValue(70, nullptr);
+            auto fish = std::make_unique<DS_FishConstructor>();
+            fish->speed.SetValue(80, nullptr);
+            slide->AddDocumentObject(std::move(waves));
+            slide->AddDocumentObject(std::move(rays));
+            slide->AddDocumentObject(std::move(fish));
+        }
+    };
+    struct Clocks {
+        double object = 0, effect = 0, effectFactor = 0, rays = 0, raysFactor = 0, fish = 0, fishFactor = 0,
+               camera = 0, cameraFactor = 0;
+    };
+    auto clocksOf = [](const DS_SlideContainer& slide) {
+        Clocks c;
+        const DS_SlideContainer::ObjectList& objects = slide.Objects();
+        if (objects.size() != 3) return c;
+        c.object = objects[0]->Constructor().TimeLine().Cycle().ObjectClock();
+        const DS_FX_Constructor& effect = static_cast<DS_BrushObj&>(*objects[0]).Effect();
+        c.effect = effect.Clock();
+        c.effectFactor = effect.speed.Result();
+        const auto& rays = static_cast<DS_RadialRays&>(static_cast<DS_ParticlesObj&>(*objects[1]).Generator());
+        c.rays = rays.rotationSpeed.AccumulatedTime();
+        c.raysFactor = rays.rotationSpeed.Result();
+        const DS_BaseSpriteProp& fish = static_cast<DS_SpriteArrayObj&>(*objects[2]).Controller();
+        c.fish = fish.Clock();
+        c.fishFactor = static_cast<float>(fish.speed.value) * 0.02f;
+        const DSM_Camera& camera = slide.GetLight()->camera;
+        c.camera = camera.speed.AccumulatedTime();
+        c.cameraFactor = camera.speed.Result();
+        return c;
+    };
+    // Slide 0 shows at once for its display and fade-out (11 s); slide 1 follows.
+    struct Row {
+        const char* what;
+        double preset, firstFrame;
+    } rows[] = {
+        {"no preset", 0.0, 0.0},
+        {"a week", kWeek, kWeek},
+    };
+    for (const Row& row : rows) {
+        ASSERT_EQ(Load(WriteDocument({SlideRecipe{}, SlideRecipe{}}, addObjects)), S_OK) << row.what;
+        Show().SetClockPreset(row.preset);
+        for (size_t k = 0; k < 2; ++k) {
+            const double t = row.firstFrame + (k == 0 ? 0.0 : 11.5);
+            Frame(t);
+            ASSERT_EQ(Show().CurrentIndex(), k) << row.what << ": the slides keep their timing";
+            const Clocks c = clocksOf(*Show().CurrentSlide());
+            ASSERT_GT(c.effectFactor * c.raysFactor * c.fishFactor * c.cameraFactor, 0.0) << row.what;
+            if (row.preset > 0.0) {
+                EXPECT_EQ(c.object, kWeek) << row.what << ", slide " << k;
+                EXPECT_NEAR(c.effect, kWeek * c.effectFactor, 1e-6 * kWeek) << row.what << ", slide " << k;
+                EXPECT_NEAR(c.rays, kWeek * c.raysFactor, 1e-6 * kWeek) << row.what << ", slide " << k;
+                EXPECT_NEAR(c.fish, kWeek * c.fishFactor, 1e-6 * kWeek) << row.what << ", slide " << k;
+                EXPECT_NEAR(c.camera, kWeek * c.cameraFactor, 1e-6 * kWeek) << row.what << ", slide " << k;
+            } else {
+                // The first step after a start adds the show time to the object clock;
+                // the speed clocks take at most one capped step of 0.2 s.
+                EXPECT_EQ(c.object, t) << row.what << ", slide " << k;
+                EXPECT_LE(c.effect, 0.2 * c.effectFactor + 1e-6) << row.what << ", slide " << k;
+                EXPECT_LE(c.rays, 0.2 * c.raysFactor + 1e-6) << row.what << ", slide " << k;
+                EXPECT_LE(c.fish, 0.2 * c.fishFactor + 1e-6) << row.what << ", slide " << k;
+            }
+        }
+    }
 }
 
 }  // namespace

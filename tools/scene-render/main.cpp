@@ -3,11 +3,26 @@
 //
 //   scene-render [--document FILE] [--size WxH] [--fps N] [--seconds S]
 //                [--placement 0|1|2] [--png DIR] [--every K]
+//                [--window FIRST:END:STEP]... [--plain] [--start SECONDS]
 //
 // Without --document it plays the scene that Lumenforge.scr beside it embeds ("DDS"
 // 107), read from that file mapped as data, through the same loading code as the saver.
-// Frame i is updated at t = i / N and drawn between BeginScene and EndScene on a
-// windowed device of W x H in a hidden window. The last line printed is
+// Frame i is updated at t = START + i / N and drawn between BeginScene and EndScene on
+// a windowed device of W x H in a hidden window.
+//
+// Written frames (with --png): every K-th frame, and in each window the frames FIRST,
+// FIRST + STEP, ... below END, as frame-NNNNN.png. With --plain every written frame
+// also gets plain-NNNNN.png: the same moment drawn by the plain picture layer alone
+// (the base picture draw, also under a derived light, its borders and the fade), with
+// no object of the first list. It is drawn after the frame itself from the same
+// update, so the two share the scene's random sequence: objects that are left out
+// still drew (and updated) exactly as in the frame, and the plain draw draws nothing.
+//
+// --start SECONDS (default 0): the show as it plays after that long with each slide
+// showing all the time (a one-slide show that has run so long): the show time starts
+// at SECONDS and every slide's clocks are preset at its start
+// (DS_SlideShow_Light::SetClockPreset). The slides still come in order at the same
+// offsets from the first frame as from 0. The last line printed is
 //   frames=F load_ms=L mean_ms=M p95_ms=P max_ms=X
 // (load: reading and initialising the document; per frame: update, render and Present,
 // PNG writing excluded; the first 10 frames are not counted when more were drawn).
@@ -50,6 +65,12 @@ struct Options {
     int32_t placement = 2;
     std::wstring pngFolder;  // empty: no PNG files
     long every = 1;
+    struct Window {
+        size_t first = 0, end = 0, step = 1;
+    };
+    std::vector<Window> windows;  // frames written besides every K-th
+    bool plain = false;           // a plain-picture companion of each written frame
+    double start = 0.0;           // show time of frame 0, and the clock preset
 };
 
 [[noreturn]] void Fail(int status, const std::wstring& message)
@@ -76,11 +97,36 @@ long PositiveWholeNumber(const wchar_t* text, const wchar_t* option)
     return static_cast<long>(value);
 }
 
+// Seconds from 0 up to 1e9 (a longer preset would outgrow the clocks' precision).
+double NonNegativeSeconds(const wchar_t* text, const wchar_t* option)
+{
+    wchar_t* end = nullptr;
+    const double value = std::wcstod(text, &end);
+    if (!end || *end != L'\0' || !(value >= 0.0) || !(value <= 1e9))
+        Fail(kExitUsage, std::wstring(option) + L" needs seconds from 0 to 1e9, not \"" + text + L"\"");
+    return value;
+}
+
+// FIRST:END:STEP in frame numbers, END above FIRST, STEP at least 1.
+Options::Window FrameWindow(const wchar_t* text)
+{
+    unsigned long long first = 0, end = 0, step = 0;
+    wchar_t rest = 0;
+    if (std::swscanf(text, L"%llu:%llu:%llu%lc", &first, &end, &step, &rest) != 3 || end <= first || step == 0 ||
+        end > 1000000000ull || step > 1000000000ull)
+        Fail(kExitUsage, L"--window needs FIRST:END:STEP frames, not \"" + std::wstring(text) + L"\"");
+    return {static_cast<size_t>(first), static_cast<size_t>(end), static_cast<size_t>(step)};
+}
+
 Options ParseOptions(int argc, wchar_t** argv)
 {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::wstring name = argv[i];
+        if (name == L"--plain") {
+            o.plain = true;
+            continue;
+        }
         if (i + 1 >= argc) Fail(kExitUsage, L"missing value after " + name);
         const wchar_t* value = argv[++i];
         if (name == L"--document") {
@@ -101,6 +147,10 @@ Options ParseOptions(int argc, wchar_t** argv)
             o.pngFolder = value;
         } else if (name == L"--every") {
             o.every = PositiveWholeNumber(value, L"--every");
+        } else if (name == L"--window") {
+            o.windows.push_back(FrameWindow(value));
+        } else if (name == L"--start") {
+            o.start = NonNegativeSeconds(value, L"--start");
         } else {
             Fail(kExitUsage, L"unknown option " + name);
         }
@@ -190,15 +240,48 @@ LARGE_INTEGER Now()
     return t;
 }
 
-void WritePng(IDirect3DDevice9* device, const std::wstring& folder, size_t frame)
+bool IsWritten(const Options& o, size_t frame)
+{
+    if (o.pngFolder.empty()) return false;
+    if (frame % static_cast<size_t>(o.every) == 0) return true;
+    for (const Options::Window& w : o.windows)
+        if (frame >= w.first && frame < w.end && (frame - w.first) % w.step == 0) return true;
+    return false;
+}
+
+void WritePng(IDirect3DDevice9* device, const std::wstring& folder, const wchar_t* prefix, size_t frame)
 {
     ComHolder<IDirect3DSurface9> back;
     if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Receive()))) return;
-    wchar_t name[32];
-    std::swprintf(name, 32, L"frame-%05zu.png", frame);
+    wchar_t name[40];
+    std::swprintf(name, 40, L"%ls-%05zu.png", prefix, frame);
     const std::wstring path = folder + L"\\" + name;
     if (FAILED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, back.Get(), nullptr, nullptr)))
         Fail(kExitUsage, L"cannot write " + path);
+}
+
+// The frame of show time t: update, then the whole draw.
+void DrawFrame(DS_SlideShow_Light& show, IDirect3DDevice9* device, double t)
+{
+    show.Update(t);
+    if (SUCCEEDED(device->BeginScene())) {
+        show.Render(false);
+        device->EndScene();
+    }
+}
+
+// The same moment as the plain picture layer draws it: the base picture draw (also
+// under a derived light, whose own drawing is skipped), its borders and the fade
+// overlay; no object is drawn. Nothing here updates or draws random numbers.
+void DrawPlainPicture(DS_SlideShow_Light& show, IDirect3DDevice9* device)
+{
+    DS_SlideContainer* slide = show.CurrentSlide();
+    DS_2D_Light* light = slide ? slide->GetLight().Get() : nullptr;
+    if (!light || FAILED(device->BeginScene())) return;
+    light->DS_2D_Light::RenderPicture(false);
+    light->DS_2D_Light::RenderPost(false);
+    if (show.Overlay() && show.FadeLevel() > 0.0f) light->DS_2D_Light::DrawColourQuad(show.Overlay());
+    device->EndScene();
 }
 
 struct Statistics {
@@ -222,6 +305,50 @@ Statistics Summarise(std::vector<double> times)
 }  // namespace
 
 // [main] -----------------------------------------------------------------------
+// The document read and initialised, placement applied, the clock preset set.
+LoadedScene LoadAndInitialise(const Options& o)
+{
+    LoadedScene scene = LoadDocument(o);
+    scene.show->InitSlides();
+    scene.show->SetPlacementModeAll(o.placement);
+    scene.show->SetClockPreset(o.start);
+    return scene;
+}
+
+// Every frame: drawn, written when asked (its plain companion after it), presented.
+// Answers the per-frame times (PNG writing and the plain draw excluded).
+std::vector<double> PlayFrames(const Options& o, DS_SlideShow_Light& show, IDirect3DDevice9* device)
+{
+    const size_t frames = static_cast<size_t>(std::max(1.0, std::llround(o.seconds * o.fps) * 1.0));
+    std::vector<double> times;
+    times.reserve(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const LARGE_INTEGER start = Now();
+        DrawFrame(show, device, o.start + static_cast<double>(i) / o.fps);
+        const LARGE_INTEGER drawn = Now();
+        if (IsWritten(o, i)) {
+            WritePng(device, o.pngFolder, L"frame", i);
+            if (o.plain) {
+                DrawPlainPicture(show, device);
+                WritePng(device, o.pngFolder, L"plain", i);
+            }
+        }
+        const LARGE_INTEGER presentStart = Now();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        times.push_back(Milliseconds(start, drawn) + Milliseconds(presentStart, Now()));
+    }
+    return times;
+}
+
+void ReleaseScene(LoadedScene& scene)
+{
+    scene.show.reset();
+    g_docResManager = nullptr;
+    scene.manager.reset();
+    g_currentView = nullptr;
+    g_device = nullptr;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     const Options o = ParseOptions(argc, argv);
@@ -233,36 +360,13 @@ int wmain(int argc, wchar_t** argv)
     g_currentView = &view;
 
     const LARGE_INTEGER loadStart = Now();
-    LoadedScene scene = LoadDocument(o);
-    scene.show->InitSlides();
-    scene.show->SetPlacementModeAll(o.placement);
+    LoadedScene scene = LoadAndInitialise(o);
     const double loadMs = Milliseconds(loadStart, Now());
-
-    const size_t frames = static_cast<size_t>(std::max(1.0, std::llround(o.seconds * o.fps) * 1.0));
-    std::vector<double> times;
-    times.reserve(frames);
-    IDirect3DDevice9* device = d.device.Get();
-    for (size_t i = 0; i < frames; ++i) {
-        const LARGE_INTEGER start = Now();
-        scene.show->Update(static_cast<double>(i) / o.fps);
-        if (SUCCEEDED(device->BeginScene())) {
-            scene.show->Render(false);
-            device->EndScene();
-        }
-        const LARGE_INTEGER drawn = Now();
-        if (!o.pngFolder.empty() && i % static_cast<size_t>(o.every) == 0) WritePng(device, o.pngFolder, i);
-        const LARGE_INTEGER presentStart = Now();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        times.push_back(Milliseconds(start, drawn) + Milliseconds(presentStart, Now()));
-    }
+    const std::vector<double> times = PlayFrames(o, *scene.show, d.device.Get());
 
     const Statistics s = Summarise(times);
-    std::printf("frames=%zu load_ms=%.2f mean_ms=%.3f p95_ms=%.3f max_ms=%.3f\n", frames, loadMs, s.mean, s.p95,
-                s.max);
-    scene.show.reset();
-    g_docResManager = nullptr;
-    scene.manager.reset();
-    g_currentView = nullptr;
-    g_device = nullptr;
+    std::printf("frames=%zu load_ms=%.2f mean_ms=%.3f p95_ms=%.3f max_ms=%.3f\n", times.size(), loadMs, s.mean,
+                s.p95, s.max);
+    ReleaseScene(scene);
     return 0;
 }

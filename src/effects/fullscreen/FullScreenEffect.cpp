@@ -173,6 +173,7 @@ void DS_FX_Constructor::FillGrid(const DX_V::PT corners[4])
 }
 
 void DS_FX_Constructor::Update(double seconds) { speed.Update(seconds); }
+void DS_FX_Constructor::PresetClocks(double shownSeconds) { speed.Preset(shownSeconds, shownSeconds); }
 
 // [render steps] -------------------------------------------------------------------
 float DS_FX_Constructor::Aspect(const DS_2D_Light& context)

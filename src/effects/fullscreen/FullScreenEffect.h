@@ -78,6 +78,8 @@ public:
     virtual ComHolder<IDirect3DTexture9>* GetMaskTexture() { return &maskTexture_; }
     // The clock: the speed's Update with the object time.
     virtual void Update(double seconds);
+    // The speed clock as after `shownSeconds` of showing.
+    void PresetClocks(double shownSeconds) override;
     // Sets the class's parameters and draws through the slide's render context.
     virtual void Render(DS_2D_Light& context) = 0;
     // Keeps its own reference to `mask` (null allowed).

@@ -219,6 +219,13 @@ void DS_FlameLight::Update(double slideTime)
     distortion.Update(slideTime);
 }
 
+void DS_FlameLight::PresetClocks(double shownSeconds, double showTime)
+{
+    DS_2D_Light::PresetClocks(shownSeconds, showTime);
+    fire.speed.Preset(shownSeconds, showTime);
+    distortion.speed.Preset(shownSeconds, showTime);
+}
+
 bool DS_FlameLight::NeedsComposition()
 {
     return distortionFlag.value != 0 && distortion.Effect() && Composition().HasTextures();

@@ -91,6 +91,8 @@ public:
     void RenderPicture(bool keepTarget) override;
     // The fire's clock, the camera, the shimmer's clock.
     void Update(double slideTime) override;
+    // The camera's, the fire's and the shimmer's clocks.
+    void PresetClocks(double shownSeconds, double showTime) override;
     // The distortion flag is non-zero, the shimmer's effect exists and the pair has textures.
     bool NeedsComposition() override;
     // The base reload, then the shimmer quad and the flame band over the new picture.

@@ -60,6 +60,15 @@ double GlassBallMotionClock::Advance(double seconds, double speedFactor)
     return clock_;
 }
 
+void GlassBallMotionClock::Preset(double shownSeconds, double speedFactor, double now)
+{
+    const double clock = shownSeconds * speedFactor * kClockPerSecond;
+    if (!IsFinite(clock) || !IsFinite(now)) return;
+    clock_ = clock;
+    lastSeconds_ = now;
+    started_ = true;
+}
+
 GlassBallMotionClock& SharedGlassBallClock() { return g_sharedClock; }
 
 double GlassBallSway(double clock) { return std::fabs(Frac(clock * 0.5) * 2.0 - 1.0) * 2.0 - 1.0; }

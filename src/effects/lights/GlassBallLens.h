@@ -47,6 +47,9 @@ public:
     // gain leaves the clock and the last time as they were. Answers the clock.
     double Advance(double seconds, double speedFactor);
 
+    // As after `shownSeconds` of advances at `speedFactor`, last advanced at `now`. A
+    // non-finite result leaves the clock as it was.
+    void Preset(double shownSeconds, double speedFactor, double now);
     double Value() const { return clock_; }
     // Back to a clock of 0 that has never advanced.
     void Reset() { *this = GlassBallMotionClock(); }

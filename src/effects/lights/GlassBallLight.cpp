@@ -417,6 +417,12 @@ void DS_GlassBallLight::Update(double slideTime)
     AdvanceMotion(slideTime);
 }
 
+void DS_GlassBallLight::PresetClocks(double shownSeconds, double showTime)
+{
+    DS_2D_Light::PresetClocks(shownSeconds, showTime);
+    if (motionMode.value != 0) SharedGlassBallClock().Preset(shownSeconds, speed.Result(), showTime);
+}
+
 void DS_GlassBallLight::AdvanceMotion(double slideTime)
 {
     swayOffset_ = 0;

@@ -68,6 +68,8 @@ public:
     // The camera moves, the layout runs at the stored size, and the shared motion clock
     // advances and sways or scrolls the picture.
     void Update(double slideTime) override;
+    // The camera's clock and, while the picture moves, the shared motion clock.
+    void PresetClocks(double shownSeconds, double showTime) override;
     // The base layout, then the background, its bars and the lens (see the file head).
     void SetViewportSize(int32_t width, int32_t height) override;
     // The background follows `mode` in background mode 1 (else Fills) and is laid out

@@ -342,6 +342,12 @@ void FakeLake2D::Update(double slideTime)
     bumpMatrix_ = LakeBumpMatrix(speed.AccumulatedTime());
 }
 
+void FakeLake2D::PresetClocks(double shownSeconds, double showTime)
+{
+    DS_2D_Light::PresetClocks(shownSeconds, showTime);
+    speed.Preset(shownSeconds, showTime);
+}
+
 void FakeLake2D::RenderPicture(bool)
 {
     if (!g_device) return;

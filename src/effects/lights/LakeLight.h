@@ -76,6 +76,8 @@ public:
     void RenderPicture(bool keepTarget) override;
     // The camera moves; the ripple clock runs and turns the bump matrix.
     void Update(double slideTime) override;
+    // The camera's and the water's clocks.
+    void PresetClocks(double shownSeconds, double showTime) override;
     // The base reload, then the mirror texture and the water layout.
     void ReloadImage() override;
 

@@ -67,6 +67,12 @@ void FakeUndervater::Update(double slideTime)
     effect.Update(slideTime);
 }
 
+void FakeUndervater::PresetClocks(double shownSeconds, double showTime)
+{
+    DS_2D_Light::PresetClocks(shownSeconds, showTime);
+    effect.speed.Preset(shownSeconds, showTime);
+}
+
 bool FakeUndervater::NeedsComposition() { return effect.Effect() && Composition().HasTextures(); }
 
 LUMEN_REGISTER_LIGHT(FakeUndervater, L"FakeUndervater");

@@ -34,6 +34,8 @@ public:
     void RenderPost(bool keepTarget) override;
     // The camera moves, then the effect's clock runs.
     void Update(double slideTime) override;
+    // The camera's and the effect's clocks.
+    void PresetClocks(double shownSeconds, double showTime) override;
     // True when the effect exists and the composition pair has textures.
     bool NeedsComposition() override;
 

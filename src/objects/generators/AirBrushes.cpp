@@ -159,6 +159,12 @@ void DS_CustomAirBrush::Render(DS_2D_Light* context, DS_ParticlesObj* object)
     DrawBlendMaskSprites(*context, brushSet.CurrentFrame(), *object);
 }
 
+void DS_CustomAirBrush::PresetClocks(double shownSeconds)
+{
+    DS_AirBrush::PresetClocks(shownSeconds);
+    frameSpeed.Preset(shownSeconds, shownSeconds);
+}
+
 void DS_CustomAirBrush::Update(double objectTime, DS_ParticlesObj* object)
 {
     frameSpeed.Update(objectTime);
@@ -203,6 +209,12 @@ DS_TwinklingStars::DS_TwinklingStars() { twinkleSpeed.SetScale(kTwinkleScale, kT
 std::unique_ptr<DS_ParticleGenerator> DS_TwinklingStars::Clone() const
 {
     return std::make_unique<DS_TwinklingStars>(*this);
+}
+
+void DS_TwinklingStars::PresetClocks(double shownSeconds)
+{
+    DS_AirBrush::PresetClocks(shownSeconds);
+    twinkleSpeed.Preset(shownSeconds, shownSeconds);
 }
 
 void DS_TwinklingStars::Update(double objectTime, DS_ParticlesObj*)
@@ -263,6 +275,13 @@ void DS_Bling::Render(DS_2D_Light* context, DS_ParticlesObj* object)
 {
     if (!context || !object) return;
     if (DrawJoinMaskSprites(*object, 1, *context)) ComposeMask(*context);
+}
+
+void DS_Bling::PresetClocks(double shownSeconds)
+{
+    DS_AirBrush::PresetClocks(shownSeconds);
+    glintSpeed.Preset(shownSeconds, shownSeconds);
+    spinSpeed.Preset(shownSeconds, shownSeconds);
 }
 
 void DS_Bling::Update(double objectTime, DS_ParticlesObj* object)
@@ -394,6 +413,12 @@ void DS_Aurora::Render(DS_2D_Light* context, DS_ParticlesObj* object)
 {
     if (!context || !object) return;
     if (DrawJoinMaskSprites(*object, 0, *context)) ComposeMask(*context);
+}
+
+void DS_Aurora::PresetClocks(double shownSeconds)
+{
+    DS_AirBrush::PresetClocks(shownSeconds);
+    for (Wave* wave : {&height, &brightness, &sway}) wave->speed.Preset(shownSeconds, shownSeconds);
 }
 
 void DS_Aurora::Update(double objectTime, DS_ParticlesObj*)

@@ -97,6 +97,8 @@ public:
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
     // The frame speed's clock steps the brush frames; then as DS_AirBrush.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The frame clock as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     // The textured part, one batch, then LoadBrushImage.
     void CreateDeviceResources(DS_ParticlesObj* object) override;
     // The brush set := a copy of the manager's set of the brush link; aspect := its
@@ -120,6 +122,8 @@ public:
     // The twinkle speed to t; every point stepped by its step (points never die); the
     // quads written.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The twinkle clock as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     // The textured part, one batch, a twinkle for every point.
     void CreateDeviceResources(DS_ParticlesObj* object) override;
     // size := w1, alpha := 0.5 + 0.5 u (draws 1, then the twinkle's own), appended.
@@ -145,6 +149,8 @@ public:
     // batches written: colour 2 into batch 0, colour 1 into batch 1, nothing when
     // either lock fails.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The glint and spin clocks as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     // The textured part, two batches, the mask target, every glint armed at a random phase.
     void CreateDeviceResources(DS_ParticlesObj* object) override;
     // Channel 6 := w1, channel 9 := w3 x 2 pi, armed at a random phase, appended.
@@ -189,6 +195,8 @@ public:
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
     // The three wave clocks to t (height, brightness, sway), then RebuildCurtain.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The three waves' clocks as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     // The textured part, one batch, the mask target.
     void CreateDeviceResources(DS_ParticlesObj* object) override;
     // size := w1, alpha := w2, angle := w3, phase coordinate := w4; appended.

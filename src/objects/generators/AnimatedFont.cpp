@@ -45,6 +45,12 @@ void DS_AnimatedFont::Render(DS_2D_Light* context, DS_ParticlesObj* object)
     }
 }
 
+void DS_AnimatedFont::PresetClocks(double shownSeconds)
+{
+    DS_StaticGenerator::PresetClocks(shownSeconds);
+    animationSpeed.Preset(shownSeconds, shownSeconds);
+}
+
 void DS_AnimatedFont::Update(double objectTime, DS_ParticlesObj*)
 {
     animationSpeed.Update(objectTime);

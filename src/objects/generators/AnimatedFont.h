@@ -35,6 +35,8 @@ public:
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
     // The animation speed to t; every glyph set stepped on its clock.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The animation clock as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     // The textured part, one batch, a copy of each glyph link's package
     // (GetModuleImageSet), then LayOutGlyphs and ApplyScale.
     void CreateDeviceResources(DS_ParticlesObj* object) override;

@@ -78,6 +78,12 @@ void DS_BrownAnimation::CreateDeviceResources(DS_ParticlesObj* object)
     object->ResizeBatches(1);
 }
 
+void DS_BrownAnimation::PresetClocks(double shownSeconds)
+{
+    DS_ParticleRctRgnGenerator::PresetClocks(shownSeconds);
+    animationSpeed.Preset(shownSeconds, shownSeconds);
+}
+
 void DS_BrownAnimation::Update(double objectTime, DS_ParticlesObj* object)
 {
     animationSpeed.Update(objectTime);

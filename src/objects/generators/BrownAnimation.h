@@ -40,6 +40,8 @@ public:
 
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The animation clock as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     void CreateDeviceResources(DS_ParticlesObj* object) override;
 
     // New sprites at random points of the region until there are as many as the count

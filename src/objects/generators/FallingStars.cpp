@@ -77,6 +77,13 @@ void DS_FallingStars::CreateDeviceResources(DS_ParticlesObj* object)
     if (object) object->ResizeBatches(kBatches);
 }
 
+void DS_FallingStars::PresetClocks(double shownSeconds)
+{
+    DS_ParticleRctRgnGenerator::PresetClocks(shownSeconds);
+    trailRate.Preset(timeSpeed.AccumulatedTime());
+    starRate.Preset(timeSpeed.AccumulatedTime());
+}
+
 void DS_FallingStars::Update(double objectTime, DS_ParticlesObj* object)
 {
     DS_ParticleGenerator::Update(objectTime, object);

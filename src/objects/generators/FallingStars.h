@@ -46,6 +46,8 @@ public:
     // source pool), trails behind the stars at T, new stars at T, then the quads. A steady
     // night allocates nothing.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // Both counters run on the time speed's clock: they follow its preset.
+    void PresetClocks(double shownSeconds) override;
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
     bool NeedsBackground() override;
 

@@ -67,6 +67,12 @@ void DS_Firework::CreateDeviceResources(DS_ParticlesObj* object)
     if (object) object->ResizeBatches(2);
 }
 
+void DS_Firework::PresetClocks(double shownSeconds)
+{
+    DS_ParticleOriginGenerator::PresetClocks(shownSeconds);
+    trailRate.Preset(originTimeSpeed.AccumulatedTime());
+}
+
 void DS_Firework::Update(double objectTime, DS_ParticlesObj* object)
 {
     originTimeSpeed.Update(objectTime);

@@ -48,6 +48,8 @@ public:
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
     // The origin time speed to t; Burst with its step and clock; WriteSparkQuads.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The trail counter runs on the origin clock: it follows that clock's preset.
+    void PresetClocks(double shownSeconds) override;
     // The textured step, the mask target, the sparks emptied, two batches.
     void CreateDeviceResources(DS_ParticlesObj* object) override;
     bool NeedsBackground() override;

@@ -35,6 +35,12 @@ DS_ParticleGenerator::~DS_ParticleGenerator()
 
 DS_ABObj* DS_ParticleGenerator::CreateObject() { return new DS_ParticlesObj(Clone()); }
 
+void DS_ParticleGenerator::PresetClocks(double shownSeconds)
+{
+    timeSpeed.Preset(shownSeconds, shownSeconds);
+    trailRate.Preset(shownSeconds);
+}
+
 void DS_ParticleGenerator::Update(double objectTime, DS_ParticlesObj*)
 {
     timeSpeed.Update(objectTime);

@@ -52,6 +52,9 @@ public:
     // The time speed to t; then both lists stepped by its step, sources first (dead
     // trails into the trail pool).
     virtual void Update(double objectTime, DS_ParticlesObj* object);
+    // The time speed's clock and the trail counter as after `shownSeconds` of showing;
+    // classes with clocks of their own add theirs.
+    void PresetClocks(double shownSeconds) override;
     virtual void CreateDeviceResources(DS_ParticlesObj* object) = 0;
     virtual bool HitTest(float x, float y);
     virtual bool NeedsBackground();

@@ -98,6 +98,13 @@ void DS_PathAnimtion::CreateDeviceResources(DS_ParticlesObj* object)
     cursor = Cursor{};
 }
 
+void DS_PathAnimtion::PresetClocks(double shownSeconds)
+{
+    DS_PathGenerator::PresetClocks(shownSeconds);
+    travelSpeed.Preset(shownSeconds, shownSeconds);
+    animationSpeed.Preset(shownSeconds, shownSeconds);
+}
+
 void DS_PathAnimtion::Update(double objectTime, DS_ParticlesObj* object)
 {
     travelSpeed.Update(objectTime);

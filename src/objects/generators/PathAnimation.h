@@ -66,6 +66,8 @@ public:
 
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The travel and animation clocks as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     void CreateDeviceResources(DS_ParticlesObj* object) override;
 
     // previous := current; the cursor moves `step` pixels along the path and current

@@ -87,6 +87,12 @@ DS_ParticleOriginGenerator::DS_ParticleOriginGenerator()
     originTimeSpeed.SetValue(kOriginTimeSpeed, nullptr);
 }
 
+void DS_ParticleOriginGenerator::PresetClocks(double shownSeconds)
+{
+    DS_StaticGenerator::PresetClocks(shownSeconds);
+    originTimeSpeed.Preset(shownSeconds, shownSeconds);
+}
+
 void DS_ParticleOriginGenerator::Update(double objectTime, DS_ParticlesObj*)
 {
     originTimeSpeed.Update(objectTime);

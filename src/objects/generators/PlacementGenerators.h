@@ -105,6 +105,8 @@ public:
 
     // The origin time speed to t; SpawnByRate with its step.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The origin clock as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     // A new emitter: life := origin life', velocity := 100 x the direction's random
     // unit vector (draws 1), position := the static position, axes (1,0,0), (0,1,0).
     virtual MovingOrigin SpawnOrigin();

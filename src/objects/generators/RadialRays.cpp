@@ -75,6 +75,12 @@ void DS_RadialRays::CreateDeviceResources(DS_ParticlesObj* object)
     BuildRays(*object);
 }
 
+void DS_RadialRays::PresetClocks(double shownSeconds)
+{
+    DS_StaticGenerator::PresetClocks(shownSeconds);
+    rotationSpeed.Preset(shownSeconds, shownSeconds);
+}
+
 void DS_RadialRays::Update(double objectTime, DS_ParticlesObj*)
 {
     rotationSpeed.Update(objectTime);

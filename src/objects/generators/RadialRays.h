@@ -38,6 +38,8 @@ public:
     // The rotation clock to t; the fan angle by the rotation mode (0 a, 1 -a, 2
     // sin(a) x swing amplitude, others a).
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The rotation clock as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     // A build, then batch 0 by the blend-mask route with the image set's current frame;
     // without one (no such set, no frames) plainly, in the vertex colour.
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;

@@ -104,6 +104,12 @@ void DS_Plant::ReadFields(DS_IOF_Virtual& archive, int32_t)
 
 std::unique_ptr<DS_ParticleGenerator> DS_Plant::Clone() const { return std::make_unique<DS_Plant>(*this); }
 
+void DS_Plant::PresetClocks(double shownSeconds)
+{
+    DS_SingleRectGN::PresetClocks(shownSeconds);
+    windSpeed.Preset(shownSeconds, shownSeconds);
+}
+
 void DS_Plant::Update(double objectTime, DS_ParticlesObj*) { windSpeed.Update(objectTime); }
 
 void DS_Plant::Render(DS_2D_Light* context, DS_ParticlesObj* object)
@@ -147,6 +153,12 @@ void DS_StaticAnimation::ReadFields(DS_IOF_Virtual& archive, int32_t)
 std::unique_ptr<DS_ParticleGenerator> DS_StaticAnimation::Clone() const
 {
     return std::make_unique<DS_StaticAnimation>(*this);
+}
+
+void DS_StaticAnimation::PresetClocks(double shownSeconds)
+{
+    DS_SingleRectGN::PresetClocks(shownSeconds);
+    animationSpeed.Preset(shownSeconds, shownSeconds);
 }
 
 void DS_StaticAnimation::Update(double objectTime, DS_ParticlesObj*)

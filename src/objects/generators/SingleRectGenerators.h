@@ -62,6 +62,8 @@ public:
 
     // The wind clock to t; nothing else.
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The wind clock as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
 
     MediaSpeedParam windSpeed;
@@ -83,6 +85,8 @@ public:
     // The animation clock to t, then image 0 stepped to its accumulated time (an absent
     // set is not stepped).
     void Update(double objectTime, DS_ParticlesObj* object) override;
+    // The animation clock as after that much showing.
+    void PresetClocks(double shownSeconds) override;
     void Render(DS_2D_Light* context, DS_ParticlesObj* object) override;
 
     MediaSpeedParam animationSpeed;

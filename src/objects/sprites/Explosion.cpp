@@ -117,6 +117,12 @@ void DS_ExplosionConstructor::ResetSequence()
 
 void DS_ExplosionConstructor::Restart() { ResetSequence(); }
 
+void DS_ExplosionConstructor::PresetClocks(double shownSeconds)
+{
+    DS_StatBaseFXCtrl::PresetClocks(shownSeconds);
+    if (TimeLine().mode.value == 0) driftSpeed.Preset(Clock(), Clock());
+}
+
 void DS_ExplosionConstructor::NextNoiseOffset()
 {
     if (randomMode.value == 0) {

@@ -54,6 +54,10 @@ public:
     void CreateDeviceResources() override;
     // Sequence index 1, offsets 0, the drift clock 0.
     void Restart() override;
+    // The sprite clocks, then the drift as after that much controller clock; only an
+    // always-visible explosion carries it (any other time line restarts the sequence,
+    // and the drift with it, in each invisible phase).
+    void PresetClocks(double shownSeconds) override;
     // Drift clock, then size and alpha by the time line (see the header).
     void UpdateParticle(SpriteState& sprite) override;
     // Steps the offsets, then (with effect, gradient and noise) sets every parameter of

@@ -109,6 +109,13 @@ void DS_ViewObjCtrl::Restart()
     lastTime_ = 0.0;
 }
 
+void DS_ViewObjCtrl::PresetClocks(double shownSeconds)
+{
+    if (!IsFinite(shownSeconds)) return;
+    clock_ = static_cast<double>(static_cast<float>(speed.value) * kSpeedFactor) * shownSeconds;
+    lastTime_ = shownSeconds;
+}
+
 void DS_ViewObjCtrl::GetScreenQuad(ScreenQuad& quad) const
 {
     InitScreenQuad(quad);
@@ -247,6 +254,12 @@ D3DCOLOR DS_BaseSpriteProp::GetParticleColour(D3DCOLOR colourIn)
 ObjectPreview DS_BaseSpriteProp::GetPreview()
 {
     return {&firstImage, packageFlag, false, 1.0f / static_cast<float>(SheetFrames())};
+}
+
+void DS_BaseSpriteProp::PresetClocks(double shownSeconds)
+{
+    DS_ViewObjCtrl::PresetClocks(shownSeconds);
+    animationSpeed.Preset(shownSeconds, shownSeconds);
 }
 
 void DS_BaseSpriteProp::ConvertLegacyImages()

@@ -71,6 +71,8 @@ public:
     void AdvanceTime(double t);
     // The time line's cycle restarts; F, capped raw step, K and the last time := 0.
     void Restart() override;
+    // K := shownSeconds x (float)speed x 0.02, last time := shownSeconds (steps kept).
+    void PresetClocks(double shownSeconds) override;
     // The rectangle (L, B), (L, T), (R, B), (R, T) in picture pixels on an initialised quad.
     virtual void GetScreenQuad(ScreenQuad& quad) const;
     // Pixel edges as floats: fraction x picture side, saturated at kMaxSpriteExtent.
@@ -139,6 +141,8 @@ public:
     virtual D3DCOLOR GetParticleColour(D3DCOLOR colour);
     // {first image, package flag, not animated, 1 / max(frame count, 1)}.
     ObjectPreview GetPreview() override;
+    // The view part's clock, then the animation speed's.
+    void PresetClocks(double shownSeconds) override;
 
     // A first link with an empty path takes the legacy frames (when there are any,
     // with their durations) as a link of the current manager; a named legacy second
