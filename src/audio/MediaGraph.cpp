@@ -61,9 +61,10 @@ void MediaGraph::RemoveAllFilters()
 
 bool MediaGraph::SetSource(const std::wstring& path)
 {
-    if (!builder_ || !IsLocalPlainPath(path)) return false;
+    const std::wstring local = ResolveDocumentPath(path);
+    if (!builder_ || local.empty()) return false;
     RemoveAllFilters();
-    return SUCCEEDED(builder_->AddSourceFilter(path.c_str(), path.c_str(), source_.Receive())) && source_;
+    return SUCCEEDED(builder_->AddSourceFilter(local.c_str(), local.c_str(), source_.Receive())) && source_;
 }
 
 bool MediaGraph::Rebuild()
@@ -89,9 +90,10 @@ bool MediaGraph::Rebuild()
 
 bool MediaGraph::RenderFile(const std::wstring& path)
 {
-    if (!builder_ || !IsLocalPlainPath(path)) return false;
+    const std::wstring local = ResolveDocumentPath(path);
+    if (!builder_ || local.empty()) return false;
     RemoveAllFilters();
-    if (FAILED(builder_->RenderFile(path.c_str(), nullptr))) return false;
+    if (FAILED(builder_->RenderFile(local.c_str(), nullptr))) return false;
     LONGLONG duration = 0;
     GetDuration(duration);
     return control_ && SUCCEEDED(control_->Run());

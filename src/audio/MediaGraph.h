@@ -28,8 +28,9 @@ public:
     // Releases audio, events, seeking, control, the source and the graph, in this order.
     void Release();
 
-    // Paths that IsLocalPlainPath refuses (URLs, UNC and device paths) are never handed
-    // to DirectShow: such a file is not played, as one that cannot be opened.
+    // Paths that ResolveDocumentPath refuses (URLs, UNC and device paths) are never
+    // handed to DirectShow: such a file is not played, as one that cannot be opened. A
+    // relative path lies in the program's folder.
     //
     // Plays `path` from its start: a source filter rendered through its "Output" pin,
     // else (the control stopped) DirectShow's own RenderFile. The previous track's

@@ -49,8 +49,8 @@ void DS_MP3_Constructor::WriteTempFile()
     tempPath_ = TempFilePathFor(L"mp3", NextMp3FileIndex(), record.Name());
     if (record.Size() > 0)
         WriteWholeFile(tempPath_, record.Data(), record.Size());
-    else if (IsLocalPlainPath(record.Name()))
-        CopyFileW(record.Name().c_str(), tempPath_.c_str(), FALSE);
+    else if (const std::wstring local = ResolveDocumentPath(record.Name()); !local.empty())
+        CopyFileW(local.c_str(), tempPath_.c_str(), FALSE);
 }
 
 void DS_MP3_Constructor::SetDurationFromGraph()

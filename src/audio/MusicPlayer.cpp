@@ -27,7 +27,8 @@ long FetchMusicEvent() { return g_musicGraph.FetchEvent(); }
 std::wstring ExtractMusicFile(size_t entryIndex, const std::wstring& storedPath, const uint8_t* bytes, size_t size)
 {
     if (!bytes || size == 0) return storedPath;
-    if (IsLocalPlainPath(storedPath) && PathFileExistsW(storedPath.c_str())) return storedPath;
+    if (const std::wstring local = ResolveDocumentPath(storedPath); !local.empty() && PathFileExistsW(local.c_str()))
+        return local;
     const std::wstring path = TempFilePathFor(L"music", entryIndex, storedPath);
     WriteWholeFile(path, bytes, size);
     return path;

@@ -31,7 +31,7 @@ void MusicPlaylist::StartTrack(const MusicTrackList& tracks, const SoundLevelsRe
     for (size_t tried = 0; tried < count; ++tried, ++position_) {
         if (position_ >= count) position_ = 0;
         const std::wstring path = tracks.TrackPath(position_);
-        if (!IsLocalPlainPath(path)) continue;
+        if (ResolveDocumentPath(path).empty()) continue;
         PlayMusicFile(path);
         if (readLevels) g_musicLevels = readLevels();
         ApplyMusicVolume(g_musicLevels.mute);

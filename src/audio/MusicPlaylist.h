@@ -2,7 +2,7 @@
 // a track. The files play in document order and the list repeats forever; a list of one
 // file rewinds it instead of starting it again. The application's render-unit record
 // holds one and forwards the graph's events to Advance. A track whose path a document
-// may not name (IsLocalPlainPath: a URL, UNC or device path) is passed over; a list
+// may not name (ResolveDocumentPath: a URL, UNC or device path) is passed over; a list
 // of nothing else stays silent.
 #pragma once
 

@@ -22,9 +22,10 @@ LinkSaveRecorder* g_linkSaveRecorder = nullptr;
 
 int64_t FileModificationTime(const ds_string& path)
 {
-    if (!IsLocalPlainPath(path)) return 0;
+    const std::wstring local = ResolveDocumentPath(path);
+    if (local.empty()) return 0;
     struct _stat64 status{};
-    if (_wstat64(path.c_str(), &status) != 0) return 0;
+    if (_wstat64(local.c_str(), &status) != 0) return 0;
     return static_cast<int64_t>(status.st_mtime);
 }
 

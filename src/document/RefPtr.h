@@ -10,8 +10,9 @@ template <class T>
 class RefPtr {
 public:
     RefPtr() = default;
-    // Takes ownership of `object` (which may be null) with a count of 1.
-    explicit RefPtr(T* object) : block_(new Block{object, 1}) {}
+    // Takes ownership of `object` (which may be null) with a count of 1. When the block
+    // cannot be allocated, the object is deleted before std::bad_alloc goes on.
+    explicit RefPtr(T* object) : block_(NewBlock(object)) {}
     RefPtr(const RefPtr& other) : block_(other.block_) { Acquire(); }
     RefPtr(RefPtr&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
     ~RefPtr() { Release(); }
@@ -55,6 +56,15 @@ private:
     };
     // Out of line: inlined into several handles' destructors, GCC cannot see that only
     // the last one reaches here and warns of a use after free that cannot happen.
+    static Block* NewBlock(T* object)
+    {
+        try {
+            return new Block{object, 1};
+        } catch (...) {
+            delete object;
+            throw;
+        }
+    }
     [[gnu::noinline]] static void Destroy(Block* block)
     {
         delete block->object;

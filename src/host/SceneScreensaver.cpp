@@ -67,10 +67,8 @@ HRESULT CSceneScreensaver::DrawUnit()
 {
     if (!currentScene) return S_OK;
     if (currentScene->Running()) {
-        if (DS_SlideShow_Light* scene = currentScene->Scene()) {
-            scene->Update(appTime);
-            currentScene->DrawScene(currentDevice);
-        }
+        const HRESULT played = currentScene->PlayFrame(currentDevice, appTime);
+        if (FAILED(played)) EnterErrorMode(played);
     } else if (currentScene->SplashShown()) {
         const HRESULT loaded = currentScene->LoadScene();
         if (FAILED(loaded)) EnterErrorMode(loaded);
@@ -83,7 +81,11 @@ HRESULT CSceneScreensaver::DrawUnit()
 HRESULT CSceneScreensaver::OnDeviceReady()
 {
     InitDirectSound(mainWindow);  // once per process
-    if (currentScene) currentScene->RestoreDeviceObjects();
+    // Scene code re-creates its targets here, inside the frame's reset road.
+    const HRESULT restored = RunSceneStep([&] {
+        if (currentScene) currentScene->RestoreDeviceObjects();
+    });
+    if (FAILED(restored)) EnterErrorMode(restored);
     return S_OK;
 }
 

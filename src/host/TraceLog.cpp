@@ -1,6 +1,6 @@
 #include "host/TraceLog.h"
 
-#include <vector>
+#include "stream/LocalPath.h"
 
 TraceLog* g_traceLog = nullptr;
 
@@ -26,14 +26,8 @@ void EncodeUtf8(std::wstring_view text, std::string& out)
 // The program's full module path with ".html" appended; empty when it cannot be read.
 std::wstring TraceLogPath()
 {
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) return std::wstring(path.data(), length) + L".html";
-        if (path.size() >= 32768) return {};
-        path.resize(path.size() * 2);
-    }
+    const std::wstring program = ProgramFilePath();
+    return program.empty() ? program : program + L".html";
 }
 
 }  // namespace

@@ -60,12 +60,26 @@ HRESULT UnitScene::LoadScene()
 {
     running_ = true;
     DropScene();
+    HRESULT result = S_OK;
+    const HRESULT thrown = RunSceneStep([&] { result = ReadAndStartScene(); });
+    if (FAILED(thrown)) result = thrown;
+    if (FAILED(result)) DropScene();
+    return result;
+}
+
+HRESULT UnitScene::PlayFrame(IDirect3DDevice9* device, double t)
+{
+    return RunSceneStep([&] {
+        if (!loaded_.show) return;
+        loaded_.show->Update(t);
+        DrawScene(device);
+    });
+}
+
+HRESULT UnitScene::ReadAndStartScene()
+{
     loaded_ = LoadSceneDocument(documentModule);
-    if (FAILED(loaded_.result) || !loaded_.show) {
-        const HRESULT result = FAILED(loaded_.result) ? loaded_.result : kSceneDocumentMissing;
-        DropScene();
-        return result;
-    }
+    if (FAILED(loaded_.result) || !loaded_.show) return FAILED(loaded_.result) ? loaded_.result : kSceneDocumentMissing;
     DS_SlideShow_Light& show = *loaded_.show;
     show.InitSlides();
     const auto& files = show.AudioFiles();
@@ -85,8 +99,12 @@ void UnitScene::AdvancePlaylist(long eventCode)
 void UnitScene::DrawScene(IDirect3DDevice9* device)
 {
     if (!device || FAILED(device->BeginScene())) return;
+    // EndScene also when the show's render throws: the device is released in error mode.
+    struct SceneEnd {
+        IDirect3DDevice9* device;
+        ~SceneEnd() { device->EndScene(); }
+    } end{device};
     if (loaded_.show) loaded_.show->Render(false);
-    device->EndScene();
 }
 
 void UnitScene::ReleaseDeviceObjects()

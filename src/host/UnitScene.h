@@ -33,8 +33,13 @@ public:
     // Frame 2: reads the embedded document, initialises the slides, prepares the music
     // files, applies the picture placement, starts the playlist and sets the primary
     // sound buffer's volume. On failure the result is the error to show and the unit
-    // loads nothing further.
+    // loads nothing further: an exception out of any step fails the load
+    // (RunSceneStep: E_OUTOFMEMORY for std::bad_alloc) and drops what was read.
     HRESULT LoadScene();
+    // Every later frame: the show's Update at application time t, then DrawScene. An
+    // exception out of either is the frame's failure (RunSceneStep), for the host's
+    // error mode, which releases the device and drops the show.
+    HRESULT PlayFrame(IDirect3DDevice9* device, double t);
     // A music graph event: at the end of a track the next one starts (the list repeats).
     void AdvancePlaylist(long eventCode);
     // Every later frame: the show between BeginScene and EndScene (EndScene only after a
@@ -59,6 +64,7 @@ public:
     HMODULE documentModule = nullptr;
 
 private:
+    HRESULT ReadAndStartScene();
     void DropScene();
 
     LoadedScene loaded_;

@@ -278,6 +278,17 @@ void WriteQuadCornersPCT(DX_V::PCT quad[4], const D3DXVECTOR3 corners[4])
     WritePositions(quad, FinitePositions(&corners[0].x, "WriteQuadCornersPCT"));
 }
 
+void WriteQuadUVPCT(DX_V::PCT quad[4], const float uv[4][2])
+{
+    static constexpr float kOrigin[12] = {};
+    const bool finite = AllFinite(&uv[0][0], 8, "WriteQuadUVPCT");
+    if (!finite) WritePositions(quad, kOrigin);
+    for (int i = 0; i < 4; ++i) {
+        quad[i].u = finite ? uv[i][0] : 0.0f;
+        quad[i].v = finite ? uv[i][1] : 0.0f;
+    }
+}
+
 // [program quads] -------------------------------------------------------------
 namespace {
 

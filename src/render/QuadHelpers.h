@@ -104,6 +104,11 @@ void SetQuadRCTAlpha(SimpleMesh& mesh, float a);
 // corners in order; colours and texture coordinates kept. A non-finite corner is
 // reported (AllFinite) and all four positions go to the origin, a quad that draws nothing.
 void WriteQuadCornersPCT(DX_V::PCT quad[4], const D3DXVECTOR3 corners[4]);
+// The same choke point for their texture coordinates: (u, v) of the four records :=
+// uv[0..3] in order; positions and colours kept. A non-finite coordinate is reported
+// (AllFinite) and the quad folds away: all eight coordinates 0 and all four positions
+// at the origin. Write the corners first, so that a fold is not undone.
+void WriteQuadUVPCT(DX_V::PCT quad[4], const float uv[4][2]);
 
 // [program quads] -------------------------------------------------------------
 // The loading splash: the program's "DDS" resource 5 (one level) as the texture, the old

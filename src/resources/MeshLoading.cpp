@@ -9,6 +9,7 @@
 #include <d3dx9mesh.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -82,8 +83,20 @@ bool CopyMeshIndexBuffer(IDirect3DDevice9* device, ID3DXMesh* working, MeshRecor
     return locked;
 }
 
+// True when every float of `count` vertices of the record's layout (position, normal,
+// texture coordinates) is finite. The data is the document's, not a missing guard's, so
+// nothing is reported: a mesh that fails is refused.
+bool VerticesFinite(const void* vertices, uint32_t count)
+{
+    constexpr size_t kFloatsPerVertex = kMeshVertexSize / sizeof(float);
+    static_assert(kFloatsPerVertex * sizeof(float) == kMeshVertexSize, "the layout is floats only");
+    const auto* values = static_cast<const float*>(vertices);
+    return std::all_of(values, values + size_t{count} * kFloatsPerVertex, [](float x) { return std::isfinite(x); });
+}
+
 // Copies the working mesh's vertices into a new managed, write-only buffer, and takes
-// the bounding sphere from them while they are locked.
+// the bounding sphere from them while they are locked. A mesh with a non-finite vertex
+// is refused: its positions would poison the sphere and every matrix drawn from it.
 bool CopyMeshVertexBuffer(IDirect3DDevice9* device, ID3DXMesh* working, MeshRecord& record)
 {
     const uint64_t bytes = uint64_t(record.vertexCount) * kMeshVertexSize;
@@ -95,7 +108,7 @@ bool CopyMeshVertexBuffer(IDirect3DDevice9* device, ID3DXMesh* working, MeshReco
     void* from = nullptr;
     void* to = nullptr;
     if (FAILED(working->LockVertexBuffer(D3DLOCK_READONLY, &from))) return false;
-    bool copied = SUCCEEDED(record.vertexBuffer->Lock(0, 0, &to, 0));
+    bool copied = VerticesFinite(from, record.vertexCount) && SUCCEEDED(record.vertexBuffer->Lock(0, 0, &to, 0));
     if (copied) {
         std::memcpy(to, from, static_cast<size_t>(bytes));
         record.vertexBuffer->Unlock();
@@ -107,6 +120,9 @@ bool CopyMeshVertexBuffer(IDirect3DDevice9* device, ID3DXMesh* working, MeshReco
         record.centreX = centre.x;
         record.centreY = centre.y;
         record.centreZ = centre.z;
+        // Finite vertices far apart can still overflow the sphere.
+        copied = copied && std::isfinite(radius) && std::isfinite(centre.x) && std::isfinite(centre.y) &&
+                 std::isfinite(centre.z);
     }
     working->UnlockVertexBuffer();
     return copied;
@@ -154,9 +170,10 @@ MeshRecord LoadMeshFromModule(IDirect3DDevice9* device, HMODULE module, uint32_t
 
 MeshRecord LoadMeshFromFile(IDirect3DDevice9* device, const std::wstring& path, uint32_t vertexSize)
 {
-    if (!device || vertexSize != kMeshVertexSize || !IsLocalPlainPath(path)) return {};
+    const std::wstring local = ResolveDocumentPath(path);
+    if (!device || vertexSize != kMeshVertexSize || local.empty()) return {};
     LoadedX x;
-    if (FAILED(D3DXLoadMeshFromXW(path.c_str(), D3DXMESH_SYSTEMMEM, device, x.adjacency.Receive(),
+    if (FAILED(D3DXLoadMeshFromXW(local.c_str(), D3DXMESH_SYSTEMMEM, device, x.adjacency.Receive(),
                                   x.materials.Receive(), x.effects.Receive(), &x.materialCount, x.mesh.Receive())) ||
         !x.mesh)
         return {};

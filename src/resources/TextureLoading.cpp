@@ -73,9 +73,10 @@ TextureLoad CreateTextureFromMemory(IDirect3DDevice9* device, const void* bytes,
 TextureLoad LoadTextureFromFile(IDirect3DDevice9* device, const std::wstring& path)
 {
     TextureLoad load;
-    if (!device || !IsLocalPlainPath(path)) return load;
+    const std::wstring local = ResolveDocumentPath(path);
+    if (!device || local.empty()) return load;
     const DecodeOptions options;
-    load.result = D3DXCreateTextureFromFileExW(device, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, options.mipLevels, 0,
+    load.result = D3DXCreateTextureFromFileExW(device, local.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, options.mipLevels, 0,
                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, options.filter, options.mipFilter, 0,
                                                &load.info, nullptr, load.texture.Receive());
     Settle(load);

@@ -37,5 +37,6 @@ TextureLoad LoadModuleResourceTexture(IDirect3DDevice9* device, HMODULE module, 
 TextureLoad CreateTextureFromMemory(IDirect3DDevice9* device, const void* bytes, size_t size);
 
 // A picture file, with the same arguments. A path a document may not name (network,
-// device, reserved names; see IsLocalPlainPath) is refused before anything is opened.
+// device, reserved names) is refused before anything is opened, and a relative one lies
+// in the program's folder (see ResolveDocumentPath).
 TextureLoad LoadTextureFromFile(IDirect3DDevice9* device, const std::wstring& path);

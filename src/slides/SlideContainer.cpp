@@ -137,7 +137,7 @@ void DS_SlideContainer::AddDocumentObject(std::unique_ptr<DS_ABObj_Constructor> 
 void DS_SlideContainer::CreateObjects(DocumentList& documents, ObjectList& objects)
 {
     for (const auto& document : documents)
-        if (DS_ABObj* object = document->CreateObject()) objects.emplace_back(object);
+        if (DS_ABObj* object = document->CreateObject()) objects.push_back(RefPtr<DS_ABObj>(object));
     documents.clear();
 }
 

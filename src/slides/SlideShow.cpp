@@ -102,12 +102,12 @@ void DS_SlideShow_Light::ReadAudioFiles(DS_IOF_Virtual& archive)
 
 void DS_SlideShow_Light::AddSlide(std::unique_ptr<DS_SlideContainer> slide)
 {
-    if (slide && slide->HasLight()) slides_.emplace_back(slide.release());
+    if (slide && slide->HasLight()) slides_.push_back(RefPtr<DS_SlideContainer>(slide.release()));
 }
 
 void DS_SlideShow_Light::AddAudioFile(std::unique_ptr<DS_AudioFile> file)
 {
-    if (file) audioFiles_.emplace_back(file.release());
+    if (file) audioFiles_.push_back(RefPtr<DS_AudioFile>(file.release()));
 }
 
 void DS_SlideShow_Light::InitSlides()

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 class DS_DocResManager;
@@ -162,6 +163,24 @@ inline constexpr uint32_t kSceneDocumentResourceId = 107;
 LoadedScene LoadSceneDocument();
 // From resource "DDS" 107 of `module` (a data module such as the saver read by a tool).
 LoadedScene LoadSceneDocument(HMODULE module);
+// The one handler of the entry points that load a scene or play a frame of it (the
+// host's and the scene renderer's): runs `step` and answers S_OK, or the failure an
+// exception out of it stands for: E_OUTOFMEMORY for std::bad_alloc (running out of
+// memory is an error the saver shows, never an exit), kSceneDocumentMissing for any
+// other. What the step built stays as the exception left it: the caller drops the show.
+template <class Step>
+HRESULT RunSceneStep(Step&& step) noexcept
+{
+    try {
+        step();
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return kSceneDocumentMissing;
+    }
+}
+
 // From `size` bytes at `data` (not kept after the call). The header string, the slide
 // show and the manager are read through the bounded reader on g_device. Fails with
 // kSceneDocumentMissing when there are no bytes, a class name no registry knows stands

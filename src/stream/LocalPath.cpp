@@ -16,8 +16,15 @@ bool IsDriveLetterPrefix(const std::wstring& path)
            ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
 }
 
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension ("nul.txt") or trailing
-// dots and spaces, which Windows strips.
+// A port's number as Windows reads it: 0-9 and the superscript digits 1-3 (which
+// Windows also maps to COM and LPT ports).
+bool IsPortDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3';
+}
+
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM and LPT with a port digit, also with an
+// extension ("nul.txt") or trailing dots and spaces, which Windows strips.
 bool IsReservedDeviceName(std::wstring component)
 {
     const size_t dot = component.find(L'.');
@@ -28,7 +35,7 @@ bool IsReservedDeviceName(std::wstring component)
         component == L"CONIN$" || component == L"CONOUT$")
         return true;
     if (component.size() == 4 && (component.compare(0, 3, L"COM") == 0 || component.compare(0, 3, L"LPT") == 0))
-        return component[3] >= L'1' && component[3] <= L'9';
+        return IsPortDigit(component[3]);
     return false;
 }
 
@@ -52,6 +59,36 @@ bool IsLocalPlainPath(const std::wstring& path)
     size_t start = path.find_last_of(L"\\/:");
     start = (start == std::wstring::npos) ? 0 : start + 1;
     return !IsReservedDeviceName(path.substr(start));
+}
+
+std::wstring ProgramFilePath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) return path.substr(0, length);
+        if (path.size() >= 32768) return {};
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring ProgramFolderPath()
+{
+    const std::wstring program = ProgramFilePath();
+    const size_t separator = program.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : program.substr(0, separator + 1);
+}
+
+std::wstring ResolveDocumentPath(const std::wstring& path)
+{
+    if (!IsLocalPlainPath(path)) return {};
+    if (IsDriveLetterPrefix(path)) return path.size() > 2 && IsSeparator(path[2]) ? path : std::wstring();
+    const std::wstring folder = ProgramFolderPath();
+    if (folder.empty()) return {};
+    if (!IsSeparator(path[0])) return folder + path;
+    // Rooted on the program's drive; a program on a share has no drive to root it on.
+    return IsDriveLetterPrefix(folder) ? folder.substr(0, 2) + path : std::wstring();
 }
 
 namespace {

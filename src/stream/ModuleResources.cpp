@@ -8,11 +8,13 @@
 
 HMODULE LoadDataModule(const std::wstring& path)
 {
-    if (!IsLocalPlainPath(path)) return nullptr;
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    // A full path: the loader then looks nowhere else (no DLL search path, no PATH).
+    const std::wstring local = ResolveDocumentPath(path);
+    if (local.empty()) return nullptr;
+    HMODULE module = LoadLibraryExW(local.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     // Systems that do not know the image-resource flag refuse the pair: map as a plain datafile.
     if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
-        module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        module = LoadLibraryExW(local.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     return module;
 }
 

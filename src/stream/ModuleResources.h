@@ -22,7 +22,8 @@ struct ResourceBytes {
 };
 
 // Maps `path` as a data-only module; null when it cannot be loaded or the path is
-// refused (see IsLocalPlainPath). The module is never freed.
+// refused. A name without a folder is looked for only in the program's own folder
+// (see ResolveDocumentPath). The module is never freed.
 HMODULE LoadDataModule(const std::wstring& path);
 
 // Finds resource (type, id) in `module` (null: the program itself). Empty when the id

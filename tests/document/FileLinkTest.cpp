@@ -6,6 +6,7 @@
 #include "document/FileLink.h"
 #include "params/ProcessWideState.h"
 #include "stream/Records.h"
+#include "support/ProgramFolder.h"
 #include "support/RefusedPaths.h"
 
 #include <windows.h>
@@ -109,6 +110,19 @@ TEST(FileLink, AFileLinkTakesTheFilesModificationTime)
     EXPECT_EQ(DS_FileLink3(std::wstring(path)).Stamp(), 1000000000);
     for (const RefusedPathForm& form : RefusedFormsOf(path))
         EXPECT_EQ(DS_FileLink3(form.path).Stamp(), 0) << form.what << " of the same file is never examined";
+
+    // A bare name lies in the program's folder, never in the current directory.
+    const std::wstring name = std::wstring(path).substr(std::wstring(path).find_last_of(L'\\') + 1);
+    wchar_t oldDirectory[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, oldDirectory);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder));
+    EXPECT_EQ(DS_FileLink3(name).Stamp(), 0) << "found in the current directory";
+    const std::wstring beside = ProgramFolder() + name;
+    ASSERT_TRUE(CopyFileW(path, beside.c_str(), FALSE));
+    EXPECT_EQ(DS_FileLink3(name).Stamp(), 1000000000) << "the program's folder";
+    DeleteFileW(beside.c_str());
+    SetCurrentDirectoryW(oldDirectory);
+
     DeleteFileW(path);
     EXPECT_EQ(DS_FileLink3(std::wstring(path)).Stamp(), 0) << "a file that cannot be examined";
     EXPECT_EQ(DS_FileLink3(std::wstring(L"\\\\server\\share\\a.png")).Stamp(), 0) << "never reaches the network";

@@ -276,4 +276,22 @@ TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
     TruncateAndMutate(GlassBallDocument(1), 100, 20261221);
 }
 
+// Every effect, then each light, loaded and played while each allocation in turn fails.
+TEST_F(EffectMutationTest, AllocationFailuresEndInAShowOrAShownError)
+{
+    const std::pair<const char*, std::vector<uint8_t>> documents[] = {
+        {"every effect", ValidDocument()},         {"underwater", UnderwaterDocument()},
+        {"lake", LakeDocument()},                  {"flame", FlameDocument()},
+        {"glyphs", GlyphDocument()},               {"water rings", WaterRingDocument(1, false)},
+        {"glass ball", GlassBallDocument(1)},
+    };
+    for (const auto& [name, document] : documents) {
+        SCOPED_TRACE(name);
+        const SweepCounts counts = SweepAllocationFailures(document, {0.0, 0.5, 40.0});
+        PrintSweep(name, counts);
+        EXPECT_GT(counts.outOfMemory, 0u);
+        if (HasFailure()) return;
+    }
+}
+
 }  // namespace

@@ -44,6 +44,8 @@
 #include "objects/sprites/AmbientSprites.h"
 #include "slides/SlideShow.h"
 #include "stream/ModuleResources.h"
+#include "host/UnitScene.h"
+#include "support/AllocationSweep.h"
 #include "support/BenchTable.h"
 #include "support/DeviceFixture.h"
 #include "support/SceneRenderRun.h"
@@ -89,6 +91,7 @@ public:
         if (shiftTime) appTime += shiftTime(frame + 1);
         if (holdTimeAfter > 0 && frame + 1 > holdTimeAfter) appTime = heldTime_;
         heldTime_ = appTime;
+        if (beforeFrame) beforeFrame(frame + 1);
         const HRESULT result = CSceneScreensaver::DrawUnit();
         ++frame;
         if (probeFrames.count(frame) && currentDevice) {
@@ -108,6 +111,8 @@ public:
     std::function<double(int)> shiftTime;
     // Frames after this one (1-based; 0: none) keep its time: the scene stands still.
     int holdTimeAfter = 0;
+    // Called right before the application draws frame n (1-based).
+    std::function<void(int)> beforeFrame;
 
     // Closes the window after `ms` whatever happens: error mode draws no frame that
     // could end the run.
@@ -515,6 +520,70 @@ TEST(SceneApp, AMissingDocumentShowsMessage2108)
     LoadStringW(GetModuleHandleW(nullptr), 2108, expected, 512);
     EXPECT_STREQ(shown, expected) << "the code selects message 2108";
     EXPECT_EQ(app.frame, 2) << "the splash, then the failed load; nothing is drawn after it";
+}
+
+// Running out of memory while the demo loads (frame 2) or while a frame plays (frame 3,
+// whose first update makes the fade overlay) is an error the saver shows: error mode
+// with E_OUTOFMEMORY, message 2110, and the saver can still be dismissed.
+TEST(SceneApp, RunningOutOfMemoryShowsMessage2110AndTheSaverStillEnds)
+{
+    struct Case {
+        int frame;
+        uint64_t allocation;  // counted from the start of that frame's drawing
+        const char* what;
+    };
+    const Case cases[] = {
+        {2, 1, "the load's first allocation"},
+        {2, 2000, "an allocation deep in the load"},
+        {3, 1, "the first frame's first allocation"},
+    };
+    for (const Case& c : cases) {
+        SceneApp app;
+        ASSERT_TRUE(app.Start());
+        // Error mode draws no frame that could end the run: the window is closed while
+        // the error box is up.
+        app.beforeFrame = [&](int frame) {
+            if (frame != c.frame) return;
+            app.CloseWithin(1500);
+            FailAllocationAfter(c.allocation);
+        };
+        EXPECT_EQ(app.DoSaver(), S_OK) << c.what;
+        const bool struck = AllocationFailureStruck();
+        FailAllocationAfter(0);
+        EXPECT_TRUE(struck) << c.what;
+        EXPECT_EQ(app.errorMode, 1) << c.what;
+        EXPECT_EQ(app.errorCode, E_OUTOFMEMORY) << c.what;
+        EXPECT_EQ(app.frame, c.frame) << c.what << ": nothing is drawn after the failure";
+        wchar_t shown[512] = {};
+        EXPECT_TRUE(app.LoadErrorText(app.errorCode, shown, 512)) << c.what;
+        EXPECT_STREQ(shown, L"Not enough memory.") << c.what;
+    }
+}
+
+// The whole demo through the host's own load and frame entry points, with allocations
+// spread over its load and first frames failing in turn.
+using DemoAllocationFailures = DeviceFixture;
+
+TEST_F(DemoAllocationFailures, EndInTheShowOrAShownErrorAndLeaveNothingBehind)
+{
+    g_device = device_.Get();
+    {
+        UnitScene unit;  // reads this program's "DDS" 107, the demo
+        g_currentView = &unit.view;
+        const auto run = [&] {
+            HRESULT result = unit.LoadScene();
+            for (double t : {0.0, 0.1, 30.0})
+                if (SUCCEEDED(result)) result = unit.PlayFrame(device_.Get(), t);
+            unit.Forget();
+            return result;
+        };
+        const SweepCounts counts = SweepAllocationFailures(run, {0, 1, 8});
+        PrintSweep("demo", counts);
+        EXPECT_GT(counts.runs, 6u);
+        EXPECT_GT(counts.outOfMemory, 0u);
+    }
+    g_currentView = nullptr;
+    g_device = nullptr;
 }
 
 // The shipped 32-bit saver (built beside the tests' build by scripts/test where this

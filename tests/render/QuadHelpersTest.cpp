@@ -304,6 +304,46 @@ TEST_F(QuadTest, ColouredTexturedCornersWrittenOnlyWhenFinite)
     }
 }
 
+TEST_F(QuadTest, ColouredTexturedCoordinatesWrittenOnlyWhenFinite)
+{
+    const float uv[4][2] = {{0, 3}, {0, 0}, {2.5f, 3}, {2.5f, 0}};
+    struct Case {
+        const char* what;
+        int corner, axis;  // the coordinate made non-finite; corner -1: none
+        float value;
+    };
+    const Case cases[] = {
+        {"finite", -1, 0, 0},
+        {"NaN u of the first corner", 0, 0, kNaN},
+        {"infinite v", 2, 1, kInf},
+        {"negative infinite u of the last corner", 3, 0, -kInf},
+    };
+    for (const Case& c : cases) {
+        float given[4][2] = {{uv[0][0], uv[0][1]}, {uv[1][0], uv[1][1]}, {uv[2][0], uv[2][1]}, {uv[3][0], uv[3][1]}};
+        if (c.corner >= 0) given[c.corner][c.axis] = c.value;
+        DX_V::PCT quad[4] = {{16, 240, 1, 0x80FF0000, 9, 9},
+                             {16, 16, 1, 0x80FF0000, 9, 9},
+                             {240, 240, 1, 0x8000FF00, 9, 9},
+                             {240, 16, 1, 0x8000FF00, 9, 9}};
+        const DX_V::PCT before[4] = {quad[0], quad[1], quad[2], quad[3]};
+
+        NonFiniteRecorder recorder;
+        WriteQuadUVPCT(quad, given);
+        const bool finite = c.corner < 0;
+        EXPECT_EQ(NonFiniteRecorder::Places(),
+                  finite ? std::vector<std::string>{} : std::vector<std::string>{"WriteQuadUVPCT"})
+            << c.what;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(quad[i].u, finite ? uv[i][0] : 0.0f) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].v, finite ? uv[i][1] : 0.0f) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].x, finite ? before[i].x : 0.0f) << c.what << ": the quad folds away, corner " << i;
+            EXPECT_EQ(quad[i].y, finite ? before[i].y : 0.0f) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].z, finite ? before[i].z : 0.0f) << c.what << ", corner " << i;
+            EXPECT_EQ(quad[i].colour, before[i].colour) << c.what << ", corner " << i;
+        }
+    }
+}
+
 TEST_F(QuadTest, GridInterpolatesBetweenCorners)
 {
     const DX_V::PT corners[4] = {

@@ -10,7 +10,9 @@
 #include <d3dx9math.h>
 #include <d3dx9mesh.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -169,6 +171,79 @@ TEST_F(MeshLoading, BadDataAndRefusedSourcesLeaveTheRecordEmpty)
     ASSERT_FALSE(LoadMeshFromFile(device_.Get(), mesh, kMeshVertexSize).Empty()) << "the plain path loads";
     for (const RefusedPathForm& form : RefusedFormsOf(mesh))
         ExpectEmpty(LoadMeshFromFile(device_.Get(), form.path, kMeshVertexSize), form.what);
+}
+
+// square.x in the binary X format, with the given positions (x, y, z of four vertices)
+// and texture coordinates (u, v of four): text X cannot spell a NaN.
+std::string BinarySquare(const std::array<float, 12>& positions, const std::array<float, 8>& uv)
+{
+    std::string x = "xof 0303bin 0032";
+    const auto word = [&](uint16_t w) { x.append(reinterpret_cast<const char*>(&w), 2); };
+    const auto dword = [&](uint32_t d) { x.append(reinterpret_cast<const char*>(&d), 4); };
+    const auto name = [&](const std::string& n) {
+        word(1);
+        dword(static_cast<uint32_t>(n.size()));
+        x += n;
+    };
+    const auto integers = [&](std::initializer_list<uint32_t> values) {
+        word(6);
+        dword(static_cast<uint32_t>(values.size()));
+        for (uint32_t v : values) dword(v);
+    };
+    const auto floats = [&](const float* values, uint32_t count) {
+        word(7);
+        dword(count);
+        x.append(reinterpret_cast<const char*>(values), count * sizeof(float));
+    };
+    name("Mesh");
+    name("square");
+    word(10);
+    integers({4});
+    floats(positions.data(), 12);
+    integers({2, 3, 0, 2, 1, 3, 0, 3, 2});
+    name("MeshTextureCoords");
+    word(10);
+    integers({4});
+    floats(uv.data(), 8);
+    word(11);
+    word(11);
+    return x;
+}
+
+// Non-finite vertices would poison the bounding sphere and every matrix drawn from it:
+// such a mesh is refused like one that does not load. D3DX itself takes each of these.
+TEST_F(MeshLoading, MeshesWithANonFiniteVertexAreRefused)
+{
+    const std::array<float, 12> square = {1, 2, 4, 3, 2, 4, 3, 4, 4, 1, 4, 4};
+    const std::array<float, 8> uv = {0, 1, 1, 1, 1, 0, 0, 0};
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto with = [](std::array<float, 12> p, std::initializer_list<std::pair<int, float>> changes) {
+        for (const auto& [at, value] : changes) p[at] = value;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::array<float, 12> positions;
+        std::array<float, 8> coordinates;
+    };
+    const Case cases[] = {
+        {"a NaN position", with(square, {{4, nan}}), uv},
+        {"an infinite position", with(square, {{0, -inf}}), uv},
+        {"a NaN texture coordinate", square, {0, 1, 1, nan, 1, 0, 0, 0}},
+        {"an infinite texture coordinate", square, {0, 1, 1, 1, 1, 0, inf, 0}},
+        {"finite positions whose bounding sphere overflows", with(square, {{0, 3e38f}, {3, 3e38f}}), uv},
+    };
+    const std::string finite = BinarySquare(square, uv);
+    ExpectMesh(LoadMeshFromMemory(device_.Get(), finite.data(), finite.size(), kMeshVertexSize), 4, 2, kSquareSphere);
+    for (const Case& c : cases) {
+        const std::string text = BinarySquare(c.positions, c.coordinates);
+        ComHolder<ID3DXMesh> raw;
+        ASSERT_TRUE(SUCCEEDED(D3DXLoadMeshFromXInMemory(text.data(), static_cast<DWORD>(text.size()),
+                                                        D3DXMESH_SYSTEMMEM, device_.Get(), nullptr, nullptr, nullptr,
+                                                        nullptr, raw.Receive())))
+            << c.what << ": D3DX loads it";
+        ExpectEmpty(LoadMeshFromMemory(device_.Get(), text.data(), text.size(), kMeshVertexSize), c.what);
+    }
 }
 
 TEST_F(MeshLoading, MeshesNeedingThirtyTwoBitIndicesAreRefused)

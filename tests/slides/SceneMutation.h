@@ -1,9 +1,12 @@
 // The mutation loop's parts: random edits of a valid document, and a load that must
 // either succeed (and then play a few frames without a crash or a non-finite value
-// reaching the device) or be refused like a missing document.
+// reaching the device) or be refused like a missing document. Beside them, the
+// allocation-failure sweep: a valid document loaded and played while one allocation
+// after another fails.
 #pragma once
 
 #include "slides/SlideTestSupport.h"
+#include "support/AllocationSweep.h"
 
 #include <random>
 
@@ -42,6 +45,15 @@ protected:
             if (HasFailure()) FAIL() << "round " << round;
         }
     }
+    // The allocation-failure sweep of `bytes` played at `times`, the host's road: the
+    // load, the slides' Init and the placement through RunSceneStep, then each frame
+    // through it; the show is dropped after each run.
+    SweepCounts SweepAllocationFailures(const std::vector<uint8_t>& bytes, const std::vector<double>& times,
+                                        const SweepPositions& at = {})
+    {
+        return ::SweepAllocationFailures([&] { return LoadAndPlayGuarded(bytes, times); }, at);
+    }
+
     // `valid` with one to four random edits: random bytes, length escapes and huge
     // counts, sign flips and NaN floats, inserted huge values, truncation, zeros.
     static std::vector<uint8_t> Mutated(const std::vector<uint8_t>& valid, std::mt19937& rng)
@@ -60,5 +72,29 @@ protected:
             }
         }
         return bytes;
+    }
+
+private:
+    // One run of the sweep: the load's result, or the first failed frame's.
+    HRESULT LoadAndPlayGuarded(const std::vector<uint8_t>& bytes, const std::vector<double>& times)
+    {
+        HRESULT result = E_FAIL;
+        const HRESULT loadThrown = RunSceneStep([&] { result = Load(bytes); });
+        if (FAILED(loadThrown)) result = loadThrown;
+        for (size_t i = 0; SUCCEEDED(result) && i < times.size(); ++i) {
+            result = RunSceneStep([&] {
+                scene_.show->Update(times[i]);
+                if (FAILED(device_->BeginScene())) return;
+                struct SceneEnd {
+                    IDirect3DDevice9* device;
+                    ~SceneEnd() { device->EndScene(); }
+                } end{device_.Get()};
+                scene_.show->Render(false);
+            });
+        }
+        scene_.show.reset();
+        g_docResManager = nullptr;
+        scene_.manager.reset();
+        return result;
     }
 };

@@ -81,3 +81,12 @@ TEST_F(SceneMutationTest, RandomMutationsLoadOrAreRefusedAndNeverCrash)
 }
 
 }  // namespace
+
+// Slides, lights with camera paths, test objects of both lists and background music,
+// loaded and played while each allocation in turn fails.
+TEST_F(SceneMutationTest, AllocationFailuresEndInAShowOrAShownError)
+{
+    const SweepCounts counts = SweepAllocationFailures(ValidDocument(), {0.0, 0.5, 40.0});
+    PrintSweep("slides", counts);
+    EXPECT_GT(counts.outOfMemory, 0u);
+}

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -85,6 +86,13 @@ TEST(LocalPaths, DocumentPathsThatReachTheNetworkOrADeviceAreRefused)
         {L"con", false},
         {L"COM1.dll", false},
         {L"C:\\dir\\lpt9.txt", false},
+        {L"COM0", false},
+        {L"lpt0.dll", false},
+        {L"C:\\dir\\COM\u00B9", false},
+        {L"com\u00B2.txt", false},
+        {L"LPT\u00B3", false},
+        {L"C:\\dir\\lpt\u00B9.dll", false},
+        {L"COM\u2074", true},
         {L"C:\\dir\\com10", true},
         {L"C:\\console.dll", true},
         {L"c:relative.dll", true},
@@ -97,6 +105,97 @@ TEST(LocalPaths, DocumentPathsThatReachTheNetworkOrADeviceAreRefused)
     };
     for (const Case& c : cases) EXPECT_EQ(IsLocalPlainPath(c.path), c.allowed) << testing::PrintToString(c.path);
     EXPECT_EQ(LoadDataModule(L"\\\\server\\share\\common_res.dll"), nullptr);
+    EXPECT_EQ(LoadDataModule(L"COM\u00B9"), nullptr);
+}
+
+TEST(LocalPaths, RelativeDocumentPathsLieInTheProgramFolder)
+{
+    const std::wstring folder = ProgramFolder();
+    ASSERT_GE(folder.size(), 3u);
+    const std::wstring drive = folder.substr(0, 2);
+    struct Case {
+        std::wstring path;
+        std::wstring resolved;
+    };
+    const Case cases[] = {
+        {L"common_res.dll", folder + L"common_res.dll"},
+        {L"pictures/lake.jpg", folder + L"pictures/lake.jpg"},
+        {L"..\\music\\track.mp3", folder + L"..\\music\\track.mp3"},
+        {L"\\scenes\\lake.png", drive + L"\\scenes\\lake.png"},
+        {L"C:\\scenes\\lake.png", L"C:\\scenes\\lake.png"},
+        {L"c:/scenes/lake.png", L"c:/scenes/lake.png"},
+        {L"c:relative.dll", L""},  // the drive's own current directory
+        {L"\\\\server\\share\\x.dll", L""},
+        {L"COM0", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveDocumentPath(c.path), c.resolved) << testing::PrintToString(c.path);
+}
+
+// A copy of the test module at `path` for one test, deleted with it.
+class ModuleCopy {
+public:
+    explicit ModuleCopy(std::wstring path) : path_(std::move(path))
+    {
+        copied_ = CopyFileW((ProgramFolder() + L"test_module.dll").c_str(), path_.c_str(), FALSE) != 0;
+    }
+    ~ModuleCopy() { DeleteFileW(path_.c_str()); }
+    bool Copied() const { return copied_; }
+
+private:
+    std::wstring path_;
+    bool copied_ = false;
+};
+
+// A fresh folder under the temporary folder, removed (when empty) at the end.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const wchar_t* name)
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        path_ = std::wstring(temp) + name + L"\\";
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    ~ScratchFolder() { RemoveDirectoryW(path_.c_str()); }
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+// A stored module name ("common_res.dll" in every real document) is found in the
+// program's folder and nowhere else: not in the current directory, not on PATH.
+TEST(LocalPaths, AModuleNameIsLookedForOnlyInTheProgramFolder)
+{
+    wchar_t oldDirectory[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, oldDirectory);
+    std::wstring oldPath(32767, L'\0');
+    oldPath.resize(GetEnvironmentVariableW(L"PATH", oldPath.data(), static_cast<DWORD>(oldPath.size())));
+
+    const ScratchFolder current(L"lumen-current-dir"), onPath(L"lumen-on-path");
+    {
+        const ModuleCopy inCurrent(current.Path() + L"lumen_current_only.dll");
+        const ModuleCopy inPath(onPath.Path() + L"lumen_path_only.dll");
+        const ModuleCopy beside(ProgramFolder() + L"lumen_beside.dll");
+        ASSERT_TRUE(inCurrent.Copied() && inPath.Copied() && beside.Copied());
+        ASSERT_TRUE(SetCurrentDirectoryW(current.Path().c_str()));
+        SetEnvironmentVariableW(L"PATH", (onPath.Path() + L";" + oldPath).c_str());
+
+        EXPECT_EQ(LoadDataModule(L"lumen_current_only.dll"), nullptr) << "found in the current directory";
+        EXPECT_EQ(LoadDataModule(L"lumen_path_only.dll"), nullptr) << "found on PATH";
+        ResourceRecord fromPath(3, L"lumen_path_only.dll");
+        EXPECT_FALSE(fromPath.LoadFromModule()) << "found on PATH";
+
+        HMODULE module = LoadDataModule(L"lumen_beside.dll");
+        ASSERT_NE(module, nullptr) << "the program's own folder";
+        const ResourceBytes found = FindModuleResource(module, L"DDS", 3);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.data), found.size), "bytes of the module");
+        FreeLibrary(module);  // so that its copy can go
+    }
+    SetEnvironmentVariableW(L"PATH", oldPath.c_str());
+    SetCurrentDirectoryW(oldDirectory);
 }
 
 // The refused forms the use sites' tests hand over reach an existing file: each would

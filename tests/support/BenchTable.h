@@ -12,6 +12,8 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include "support/AllocationHook.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -19,8 +21,6 @@
 // Milliseconds of the performance counter.
 double NowMs();
 double Median(std::vector<double> values);
-// Heap allocations this program's own code has made so far.
-uint64_t AllocationCount();
 // Dispatches whatever is queued, as the saver's loop does between frames.
 void PumpMessages();
 

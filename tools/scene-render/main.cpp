@@ -26,13 +26,15 @@
 //   frames=F load_ms=L mean_ms=M p95_ms=P max_ms=X
 // (load: reading and initialising the document; per frame: update, render and Present,
 // PNG writing excluded; the first 10 frames are not counted when more were drawn).
-// Exit status: 0 played, 1 bad arguments or no device, 2 unreadable document.
+// Exit status: 0 played, 1 bad arguments or no device, 2 unreadable document, 3 a load
+// or a frame that failed (an exception out of it, such as running out of memory).
 //
 // Index: [options] [device] [document] [frames] [main]
 #include "common/ComHolder.h"
 #include "render/View2D.h"
 #include "resources/DocResManager.h"
 #include "slides/SlideShow.h"
+#include "stream/LocalPath.h"
 #include "stream/ModuleResources.h"
 
 #include <d3d9.h>
@@ -53,6 +55,7 @@ namespace {
 
 constexpr int kExitUsage = 1;
 constexpr int kExitUnreadable = 2;
+constexpr int kExitSceneFailed = 3;
 // Frames left out of the statistics (start-up: first texture uses, shader set-up).
 constexpr size_t kWarmUpFrames = 10;
 
@@ -77,6 +80,12 @@ struct Options {
 {
     std::fwprintf(stderr, L"scene-render: %ls\n", message.c_str());
     std::exit(status);
+}
+
+// A load or frame that RunSceneStep answered with `result`.
+[[noreturn]] void FailScene(HRESULT result, const wchar_t* step)
+{
+    Fail(kExitSceneFailed, std::wstring(step) + (result == E_OUTOFMEMORY ? L" ran out of memory" : L" failed"));
 }
 
 double PositiveNumber(const wchar_t* text, const wchar_t* option)
@@ -198,12 +207,7 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path)
 
 std::wstring SaverBesideThisProgram()
 {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    const size_t slash = folder.find_last_of(L"\\/");
-    folder.resize(slash == std::wstring::npos ? 0 : slash + 1);
-    return folder + L"Lumenforge.scr";
+    return ProgramFolderPath() + L"Lumenforge.scr";
 }
 
 LoadedScene LoadDocument(const Options& o)
@@ -324,7 +328,8 @@ std::vector<double> PlayFrames(const Options& o, DS_SlideShow_Light& show, IDire
     times.reserve(frames);
     for (size_t i = 0; i < frames; ++i) {
         const LARGE_INTEGER start = Now();
-        DrawFrame(show, device, o.start + static_cast<double>(i) / o.fps);
+        const HRESULT played = RunSceneStep([&] { DrawFrame(show, device, o.start + static_cast<double>(i) / o.fps); });
+        if (FAILED(played)) FailScene(played, (L"frame " + std::to_wstring(i)).c_str());
         const LARGE_INTEGER drawn = Now();
         if (IsWritten(o, i)) {
             WritePng(device, o.pngFolder, L"frame", i);
@@ -360,7 +365,9 @@ int wmain(int argc, wchar_t** argv)
     g_currentView = &view;
 
     const LARGE_INTEGER loadStart = Now();
-    LoadedScene scene = LoadAndInitialise(o);
+    LoadedScene scene;
+    const HRESULT loaded = RunSceneStep([&] { scene = LoadAndInitialise(o); });
+    if (FAILED(loaded)) FailScene(loaded, L"loading the document");
     const double loadMs = Milliseconds(loadStart, Now());
     const std::vector<double> times = PlayFrames(o, *scene.show, d.device.Get());
 

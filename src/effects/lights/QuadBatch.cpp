@@ -74,10 +74,8 @@ void QuadBatch::SetQuadUV(uint32_t quad, float uLeft, float uRight, float vTop, 
 {
     DX_V::PCT* v = QuadVertices(quad);
     if (!v) return;
-    v[0].u = uLeft, v[0].v = vBottom;
-    v[1].u = uLeft, v[1].v = vTop;
-    v[2].u = uRight, v[2].v = vBottom;
-    v[3].u = uRight, v[3].v = vTop;
+    const float uv[4][2] = {{uLeft, vBottom}, {uLeft, vTop}, {uRight, vBottom}, {uRight, vTop}};
+    WriteQuadUVPCT(v, uv);
 }
 
 void QuadBatch::SetTexture(IDirect3DTexture9* texture)

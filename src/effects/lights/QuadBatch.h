@@ -12,7 +12,8 @@
 // Filling a frame: LockAll, then the quad setters for quads 0 .. QuadCount() - 1, then
 // UnlockAll. The setters write into the locked memory and never read it (each field
 // of each vertex once per frame); they write nothing for a quad whose chunk is not
-// locked. Quad corners pass through WriteQuadCornersPCT, the finiteness choke point.
+// locked. Quad corners and texture coordinates pass through WriteQuadCornersPCT and
+// WriteQuadUVPCT, the finiteness choke points (corners first).
 #pragma once
 
 #include "render/Mesh.h"

@@ -79,10 +79,7 @@ void BuildQuadFromCorners(ParticleQuad& quad, const MediaQuad& from)
 void SetQuadUV(ParticleQuad& quad, float uLeft, float uRight, float vTop, float vBottom)
 {
     const float uv[4][2] = {{uLeft, vBottom}, {uLeft, vTop}, {uRight, vBottom}, {uRight, vTop}};
-    for (int i = 0; i < 4; ++i) {
-        quad.v[i].u = uv[i][0];
-        quad.v[i].v = uv[i][1];
-    }
+    WriteQuadUVPCT(quad.v, uv);
 }
 
 void FlipQuadUV(ParticleQuad& quad, bool flipU, bool flipV)

@@ -35,7 +35,8 @@ void BuildSegmentQuad(ParticleQuad& quad, const D3DXVECTOR3& p, const D3DXVECTOR
 // Corners 1, 0, 3, 2 of `corners` as vertices 0 to 3.
 void BuildQuadFromCorners(ParticleQuad& quad, const MediaQuad& corners);
 
-// Vertex 0 (uLeft, vBottom), 1 (uLeft, vTop), 2 (uRight, vBottom), 3 (uRight, vTop).
+// Vertex 0 (uLeft, vBottom), 1 (uLeft, vTop), 2 (uRight, vBottom), 3 (uRight, vTop),
+// through the choke point WriteQuadUVPCT (after the corners: a non-finite one folds the quad).
 void SetQuadUV(ParticleQuad& quad, float uLeft, float uRight, float vTop, float vBottom);
 // flipU swaps u of vertices 1 and 3 and of 0 and 2; flipV swaps v of 0 and 3 and of 1 and 2.
 void FlipQuadUV(ParticleQuad& quad, bool flipU, bool flipV);

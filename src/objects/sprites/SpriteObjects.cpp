@@ -129,10 +129,7 @@ void ParticleGeomArray::SetSpriteUV(uint32_t index, const float u[2], const floa
     if (!lockedVertices || index >= QuadCount()) return;
     DX_V::PCT* quad = static_cast<DX_V::PCT*>(lockedVertices) + size_t{index} * 4;
     const float uv[4][2] = {{u[0], v[1]}, {u[0], v[0]}, {u[1], v[1]}, {u[1], v[0]}};
-    for (int k = 0; k < 4; ++k) {
-        quad[k].u = uv[k][0];
-        quad[k].v = uv[k][1];
-    }
+    WriteQuadUVPCT(quad, uv);
 }
 
 // [sprite array] -------------------------------------------------------------

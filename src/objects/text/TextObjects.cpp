@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -157,7 +158,9 @@ float DS_ScrollingTextConstructor::UvRange(unsigned int side, float storedSide)
     // The writer saves the picture at the object's own size, so an unknown side is the
     // object's: the whole picture.
     if (storedSide == 0.0f) return 1.0f;
-    return static_cast<float>(side / SafeSide(storedSide));
+    // A side so small that the range leaves float (1e-37) tells no more than 0 does.
+    const double range = side / SafeSide(storedSide);
+    return range <= std::numeric_limits<float>::max() ? static_cast<float>(range) : 1.0f;
 }
 
 void DS_ScrollingTextConstructor::UpdateParticle(SpriteState& sprite)

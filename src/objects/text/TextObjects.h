@@ -116,7 +116,8 @@ public:
     float textureWidth = 0.0f;
 
 private:
-    // side / stored picture side; 1 for a stored side of 0 (older documents store none).
+    // side / stored picture side; 1 for a stored side of 0 (older documents store none)
+    // and for one so small that the range is no float.
     static float UvRange(unsigned int side, float storedSide);
 
     float shift_[2] = {0.0f, 0.0f};

@@ -207,4 +207,16 @@ TEST_F(SpriteMutationTest, TruncationsAndRandomMutationsLoadOrAreRefused)
     }
 }
 
+// Each document loaded and played while each allocation in turn fails.
+TEST_F(SpriteMutationTest, AllocationFailuresEndInAShowOrAShownError)
+{
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.name);
+        const SweepCounts counts = SweepAllocationFailures(row.document(*this), {0.0, 0.5, 40.0});
+        PrintSweep(row.name, counts);
+        EXPECT_GT(counts.outOfMemory, 0u);
+        if (HasFailure()) return;
+    }
+}
+
 }  // namespace

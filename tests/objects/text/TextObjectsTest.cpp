@@ -291,7 +291,9 @@ TEST_F(TextDrawTest, AScrollingTextAfterFixedStepsAndOneWithoutSizesShowsLikeOne
         float height, width;
         const char* what;
     };
-    const Case cases[] = {{50, 200, "sizes stored"}, {0, 0, "no sizes: the loaded picture's"}};
+    const Case cases[] = {{50, 200, "sizes stored"},
+                          {0, 0, "no sizes: the loaded picture's"},
+                          {1e-37f, 1e-37f, "sizes whose ranges are no floats: as none"}};
     for (const Case& c : cases) {
         // Right at 1 per second from u offset 1/3: after 0.1 s g = 0.4333, shift 0.3.
         Play(Recipe(), List(Doc<DS_ScrollingTextConstructor>([&](auto& t) {

@@ -57,4 +57,12 @@ TEST_F(ThreeDMutationTest, TruncationsAndRandomMutationsLoadOrAreRefused)
     }
 }
 
+// The flock, the clock and the leaves loaded and played while each allocation in turn fails.
+TEST_F(ThreeDMutationTest, AllocationFailuresEndInAShowOrAShownError)
+{
+    const SweepCounts counts = SweepAllocationFailures(Document(), {0.0, 0.5, 40.0});
+    PrintSweep("3D objects", counts);
+    EXPECT_GT(counts.outOfMemory, 0u);
+}
+
 }  // namespace
