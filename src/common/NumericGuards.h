@@ -159,6 +159,21 @@ inline double DropWholePart(double value)
     return std::modf(value, &whole);
 }
 
+// One turn in radians, in double: the period of a phase fed to a sine.
+inline constexpr double kTurnRadians = 6.283185307179586;
+
+// A phase that repeats every `period` reduced into [0, period), in double, before it
+// becomes a float: a float clock of days no longer resolves a frame. A non-finite phase
+// gives 0; a period that is not positive and finite leaves the phase as it is.
+inline double WrapToPeriod(double phase, double period)
+{
+    if (!std::isfinite(phase)) return 0.0;
+    if (!(period > 0.0) || !std::isfinite(period)) return phase;
+    double r = std::fmod(phase, period);
+    if (r < 0.0) r += period;
+    return r >= period ? 0.0 : r;
+}
+
 // [text] --------------------------------------------------------------------
 // Copies at most capacity - 1 units of `source` and terminates; returns the units copied.
 inline size_t CopyTruncated(wchar_t* destination, size_t capacity, const wchar_t* source)

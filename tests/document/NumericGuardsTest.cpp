@@ -143,6 +143,13 @@ TEST(NumericGuards, WrapsForLongRunsAndTruncatingCopies)
     EXPECT_LT(WrapDegrees(-1e-20), 360.0);
     EXPECT_DOUBLE_EQ(DropWholePart(12345.25), 0.25);
     EXPECT_EQ(DropWholePart(kNaN), 0.0);
+    EXPECT_EQ(WrapToPeriod(2.5, kTurnRadians), 2.5) << "within a period: unchanged";
+    EXPECT_NEAR(WrapToPeriod(2.5 + 96257 * kTurnRadians, kTurnRadians), 2.5, 1e-9) << "a week of radians";
+    EXPECT_NEAR(WrapToPeriod(-1.0, 10.0), 9.0, 1e-15);
+    EXPECT_LT(WrapToPeriod(-1e-20, 10.0), 10.0);
+    EXPECT_EQ(WrapToPeriod(kNaN, 10.0), 0.0);
+    EXPECT_EQ(WrapToPeriod(7.5, 0.0), 7.5) << "no period: as it is";
+    EXPECT_EQ(WrapToPeriod(7.5, kInf), 7.5);
 
     wchar_t face[6];
     EXPECT_EQ(CopyTruncated(face, 6, L"Arial Black"), 5u);

@@ -206,6 +206,31 @@ TEST_F(EffectDrawTest, TheEffectClockResolvesFrameStepsAfterTwelveHours)
     }
 }
 
+// Twelve hours into the show the slide draws what it drew in its first second at the
+// same clock: the first frame after the jump advances the effect by its capped step,
+// as the first frames of the show did, and the frames after it by their own steps.
+TEST_F(EffectDrawTest, TwelveHoursIntoTheShowAWaveDrawsWhatItDrewAtTheStart)
+{
+    constexpr double kTwelveHours = 43200.0, kFrameStep = 1.0 / 60.0;
+    const EffectSlideRecipe stripes{256, 256, StripeTexel};  // the waves displace across them
+    Play(stripes, {});
+    const PixelProbe plain = ProbeBackBuffer();
+    const auto framesFrom = [&](std::vector<double> times) {
+        Play(stripes, List(MakeEffect<DS_WavesFX>()));
+        std::vector<PixelProbe> probes;
+        for (double t : times) {
+            Frame(t);
+            probes.push_back(ProbeBackBuffer());
+        }
+        return probes;
+    };
+    // 0.2 s (the capped step), then two frame steps: the same clocks in both runs.
+    const std::vector<PixelProbe> early = framesFrom({0.2, 0.2 + kFrameStep, 0.2 + 2 * kFrameStep});
+    const std::vector<PixelProbe> late = framesFrom({kTwelveHours, kTwelveHours + kFrameStep, kTwelveHours + 2 * kFrameStep});
+    ASSERT_GT(Differing(plain, early[0]), 100) << "the waves move the bands' edges";
+    for (size_t i = 0; i < early.size(); ++i) EXPECT_EQ(Differing(early[i], late[i], 2), 0) << "frame " << i;
+}
+
 // Without a mask the lights skip the mask read: the first through "UnmaskedFX" while
 // composing (in mode 0 "Main" blends over the objects below), the second through its
 // blend's "_Unmasked" twin in either mode; the left-half mask brings the masked pass back.

@@ -4,6 +4,7 @@
 
 #include "effects/fullscreen/BackgroundCopy.h"
 #include "effects/fullscreen/DistortionEffects.h"
+#include "effects/fullscreen/FireEffect.h"
 #include "effects/fullscreen/LightEffects.h"
 #include "effects/fullscreen/PatternBrush.h"
 #include "effects/fullscreen/UnderwaterEffect.h"
@@ -11,12 +12,22 @@
 #include "effects/fullscreen/WavesEffect.h"
 #include "params/SceneRandom.h"
 #include "support/ByteBuilder.h"
+#include "support/SpeedClock.h"
 
 #include <d3dx9tex.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
 using EffectParamsTest = EffectSceneFixture;
+
+std::unique_ptr<DS_ABObj_Constructor> WholePictureFire()
+{
+    return MakeEffect<DS_FireFX>([](DS_FireFX& f) { f.quad.SetCentred(D3DXVECTOR3(128, 128, 0), 256, 256); });
+}
 
 ObjectList One(std::unique_ptr<DS_ABObj_Constructor> object)
 {
@@ -77,6 +88,64 @@ TEST_F(EffectParamsTest, WavesTravelAlongTheAngleWithTheClock)
         EXPECT_NEAR(Floats(effect, "time", 1)[0], 4.0f, 0.01f);
         EXPECT_NEAR(Floats(effect, "frequency", 1)[0], 1.0f / 0.051f, 0.01f);
         EXPECT_NEAR(Floats(effect, "amplitude", 1)[0], 0.02f, 1e-6f);
+    }
+}
+
+// A week's clock hands the shader what the first minute's does: each class reduces its
+// phase or scroll by the period the shader repeats with, in double, before the float
+// parameter would have lost the fraction. Clock t and t + k periods (k passing a week)
+// give the same values within a float's resolution at t.
+TEST_F(EffectParamsTest, AWeekLaterTheClockedParametersRepeatTheFirstMinute)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<DS_ABObj_Constructor>()> make;
+        const char* name;
+        UINT count;
+        double period;  // in clock seconds
+    } rows[] = {
+        {"waves", [] { return std::unique_ptr<DS_ABObj_Constructor>(MakeEffect<DS_WavesFX>()); }, "time", 1,
+         kTurnRadians / 0.08},  // a sine of clock x 0.08
+        {"fire", WholePictureFire, "c11", 2, 10.0},  // scrolls of 1.3, 2.1 and 2.3 per clock second: whole every 10
+        {"fire", WholePictureFire, "c13", 2, 10.0},
+    };
+    constexpr double kEarly = 3.7;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + " " + row.name);
+        Play({256, 256}, One(row.make()), 1.0);
+        MediaSpeedParam& speed = Brush(0).Effect().speed;
+        const auto values = ValuesAWeekApart(
+            speed, 1.0, kEarly, row.period, [&] { Frame(1.0); }, [&] { return Floats(EffectOf(0), row.name, row.count); });
+        EXPECT_NEAR(speed.AccumulatedTime(), kEarly + values.periods * row.period, 1e-9 * speed.AccumulatedTime());
+        EXPECT_TRUE(AllNear(values.late, values.early, 1e-5f)) << "a week on, " << values.periods << " periods later";
+    }
+}
+
+// The water's two scrolls have no common period: each is formed from the clock in
+// double with its whole part dropped, so a week on it is exact to a float's resolution
+// and still moves with every frame.
+TEST_F(EffectParamsTest, AWeekLaterTheWaterStillScrollsEveryFrame)
+{
+    Play({256, 256}, One(MakeEffect<DS_WaterFX>()), 1.0);
+    auto& water = dynamic_cast<DS_WaterFX&>(Brush(0).Effect());
+    double t = 1.0;
+    SetSpeedClock(water.speed, t, 7 * 24 * 3600.0 + 0.3);
+    std::vector<float> previous;
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        Frame(1.0 + frame / 60.0);  // from an earlier time, then a frame step each
+        const double time = 2.0 * water.Clock();
+        const std::vector<float> d1 = Floats(EffectOf(0), "Direction1", 2), d2 = Floats(EffectOf(0), "Direction2", 2);
+        const std::vector<float> scrolls = {Floats(EffectOf(0), "Scroll1", 2)[0], Floats(EffectOf(0), "Scroll1", 2)[1],
+                                            Floats(EffectOf(0), "Scroll2", 2)[0], Floats(EffectOf(0), "Scroll2", 2)[1]};
+        EXPECT_TRUE(AllNear(scrolls,
+                            {float(DropWholePart(time * d1[0] * 0.0005)), float(DropWholePart(time * d1[1] * 0.0005)),
+                             float(DropWholePart(time * d2[0])), float(DropWholePart(time * d2[1]))},
+                            1e-6f));
+        if (frame > 0) {
+            EXPECT_FALSE(AllNear(scrolls, previous, 1e-7f)) << "the water moved";
+        }
+        previous = scrolls;
     }
 }
 

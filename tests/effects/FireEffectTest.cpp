@@ -95,12 +95,13 @@ TEST_F(FireEffectTest, TheNoiseScrollsWithTheClockAndTheBackgroundScaleFollowsTh
 {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        Play(FireRecipe(Black, NoiseWithABlackRow), List(Fire(128, [&](auto& f) { f.mode.value = mode; })), 10.0);
+        Play(FireRecipe(Black, NoiseWithABlackRow), List(Fire(128, [&](auto& f) { f.mode.value = mode; })), 10.25);
         ID3DXEffect* effect = EffectOf(0);
-        ASSERT_NEAR(Brush(0).Effect().Clock(), 10.0, 1e-6);  // speed 50 x 0.02
-        EXPECT_TRUE(AllNear(Floats(effect, "c11", 2), {0, 13}, 1e-4f));
-        EXPECT_TRUE(AllNear(Floats(effect, "c12", 2), {0, 21}, 1e-4f));
-        EXPECT_TRUE(AllNear(Floats(effect, "c13", 2), {0, 23}, 1e-4f));
+        ASSERT_NEAR(Brush(0).Effect().Clock(), 10.25, 1e-6);  // speed 50 x 0.02
+        // Scrolls of 13.325, 21.525 and 23.575 with the whole part dropped (the shader keeps the fraction).
+        EXPECT_TRUE(AllNear(Floats(effect, "c11", 2), {0, 0.325f}, 1e-4f));
+        EXPECT_TRUE(AllNear(Floats(effect, "c12", 2), {0, 0.525f}, 1e-4f));
+        EXPECT_TRUE(AllNear(Floats(effect, "c13", 2), {0, 0.575f}, 1e-4f));
         // Composing, the camera lays the picture out over the whole target (mode 3).
         const ViewCamera& camera = *g_currentView->camera;
         const std::vector<float> expected = mode == 1 ? std::vector<float>{1, 1} : std::vector<float>{camera.scaleX, camera.scaleY};

@@ -6,9 +6,15 @@
 
 #include "effects/fullscreen/WavesEffect.h"
 #include "effects/lights/FlameLight.h"
+#include "effects/lights/UnderwaterLight.h"
 #include "render/BufferLock.h"
 #include "render/View2D.h"
 #include "support/ByteBuilder.h"
+#include "support/SpeedClock.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -323,6 +329,49 @@ TEST_F(FlameLightTest, PlaysOnAcrossADeviceReset)
     EXPECT_TRUE(Light().NeedsComposition());
     Frame(0.5);
     EXPECT_EQ(Differing(ProbeBackBuffer(), before), 0);
+}
+
+// A week's clock hands the lights' shaders what the first minute's does: the shimmer's
+// scroll and the flames' noise scroll drop their whole part, the underwater wave's phase
+// a whole turn, in double, before they become float parameters. Clock t and t + k
+// periods (k passing a week) give the same values within a float's resolution at t.
+TEST_F(FlameLightTest, AWeekLaterTheLightsClocksRepeatTheFirstMinute)
+{
+    const auto underwater = [] {
+        EffectSlideRecipe recipe{kSide, kSide, StripeTexel};
+        recipe.makeLight = PictureLight<FakeUndervater>();
+        return recipe;
+    };
+    const auto flame = [] { return FlameRecipe(Flame()); };
+    const struct {
+        const char* what;
+        std::function<EffectSlideRecipe()> recipe;
+        std::function<MediaSpeedParam&(DS_2D_Light&)> speed;
+        std::function<ID3DXEffect*(DS_2D_Light&)> effect;
+        const char* name;
+        UINT count;
+        double period;  // in clock seconds
+    } rows[] = {
+        {"shimmer", flame, [](DS_2D_Light& l) -> MediaSpeedParam& { return FlameOf(l).distortion.speed; },
+         [](DS_2D_Light& l) { return FlameOf(l).distortion.Effect(); }, "Offset", 2, 1.0},
+        {"flames", flame, [](DS_2D_Light& l) -> MediaSpeedParam& { return FlameOf(l).fire.speed; },
+         [](DS_2D_Light& l) { return FlameOf(l).fire.Effect(); }, "c12", 2, 10.0},  // 2.1 a second
+        {"underwater", underwater,
+         [](DS_2D_Light& l) -> MediaSpeedParam& { return dynamic_cast<FakeUndervater&>(l).effect.speed; },
+         [](DS_2D_Light& l) { return dynamic_cast<FakeUndervater&>(l).effect.Effect(); }, "time", 1,
+         kTurnRadians / 0.08},
+    };
+    constexpr double kEarly = 3.3;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Play(row.recipe(), {}, 1.0);
+        MediaSpeedParam& speed = row.speed(Light());
+        const auto values = ValuesAWeekApart(
+            speed, 1.0, kEarly, row.period, [&] { Frame(1.0); },
+            [&] { return Floats(row.effect(Light()), row.name, row.count); });
+        EXPECT_NEAR(speed.AccumulatedTime(), kEarly + values.periods * row.period, 1e-9 * speed.AccumulatedTime());
+        EXPECT_TRUE(AllNear(values.late, values.early, 1e-5f)) << "a week on, " << values.periods << " periods later";
+    }
 }
 
 }  // namespace

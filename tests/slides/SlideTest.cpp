@@ -221,6 +221,27 @@ TEST_F(SlideListsTest, ObjectsDrawOverThePictureLastListedBelow)
 }
 
 // [night-long clocks] ----------------------------------------------------------
+// A held slide stepped to twelve hours draws what it drew in its first seconds: the
+// picture, its fade and its objects where they were (the second list never drawn).
+TEST_F(SlideListsTest, AHeldSlideDrawsAfterTwelveHoursWhatItDrewAtFirst)
+{
+    SlideRecipe recipe;
+    recipe.hold = 1;
+    recipe.objects = {TestObjectRecipe(1, 0xFF0000FF, 0, 0, 128, 128), TestObjectRecipe(2, 0x8000FF00, 64, 64, 192, 192)};
+    recipe.secondObjects = {TestObjectRecipe(3, 0xFFFFFFFF, 0, 192, 256, 256)};
+    ASSERT_EQ(Load(WriteDocument({recipe})), S_OK);
+    Frame(2.0);
+    const PixelProbe early = ProbeBackBuffer();
+    ASSERT_TRUE(early.Near(32, 32, kBlue)) << "drawn at all";
+    for (const double t : {43200.0, 43200.0 + 1.0 / 60.0, 43200.0 + 0.5}) {
+        Frame(t);
+        const PixelProbe late = ProbeBackBuffer();
+        for (int y = 8; y < 256; y += 16)
+            for (int x = 8; x < 256; x += 16)
+                EXPECT_TRUE(late.Near(x, y, early.At(x, y), 1)) << "at " << x << "," << y << ", time " << t;
+    }
+}
+
 // A held slide twelve hours into the show, where a float time is 3.9 ms coarse: the
 // objects of both lists and the light's camera still advance by each 1/60 s frame.
 TEST_F(SlideListsTest, AHeldSlideStepsItsObjectsAndCameraByEachFrameAfterTwelveHours)

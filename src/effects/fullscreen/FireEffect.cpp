@@ -1,5 +1,6 @@
 #include "effects/fullscreen/FireEffect.h"
 
+#include "common/NumericGuards.h"
 #include "document/ClassRegistry.h"
 #include "params/ParamArchive.h"
 #include "render/EffectParams.h"
@@ -145,8 +146,9 @@ void DS_FireFX::SetFireParams(const SimpleMesh& mesh)
     effect->SetTexture("Noise", noiseTexture_.Get());
     effect->SetTexture("Pattern", patternTexture_.Get());
     for (int i = 0; i < 3; ++i) {
-        // From the double clock; the vertex shader keeps only the fraction.
-        const float scroll[2] = {0.0f, static_cast<float>(kScrollRates[i] * Clock())};
+        // The shader keeps only the fraction: the whole part is dropped here, in double,
+        // before a float of a long night's scroll loses the fraction itself.
+        const float scroll[2] = {0.0f, static_cast<float>(DropWholePart(kScrollRates[i] * Clock()))};
         SetEffectFloats(effect, kScrollNames[i], scroll, 2);
     }
 }

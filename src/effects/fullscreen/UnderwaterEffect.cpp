@@ -1,5 +1,6 @@
 #include "effects/fullscreen/UnderwaterEffect.h"
 
+#include "common/NumericGuards.h"
 #include "params/ParamArchive.h"
 #include "render/EffectParams.h"
 #include "render/Light2D.h"
@@ -56,7 +57,8 @@ void DS_UnderwaterFX::Render(DS_2D_Light& context)
     const float frequency[2] = {f * Aspect(context), f};
     SetEffectFloats(effect, "frequency", frequency, 2);
     SetEffectFloat(effect, "amplitude", amplitude.Result());
-    SetEffectFloat(effect, "time", static_cast<float>(Clock() * kTimeScale));
+    // The shader feeds "time" to a sine: one turn taken off in double keeps a week's clock exact.
+    SetEffectFloat(effect, "time", static_cast<float>(WrapToPeriod(Clock() * kTimeScale, kTurnRadians)));
     DrawFullScreen(context);
 }
 

@@ -18,6 +18,9 @@ constexpr unsigned int kDefaultAngle = 40;
 constexpr int32_t kBumpResource = 89;
 constexpr double kTurnRate = 0.5 * 9.0;  // radians of the bump transform per clock unit
 constexpr double kTwoPi = 6.283185307179586;
+// The first scroll is "Direction1" x "Time" x this: Direction1 is large at its defaults
+// (about 45), so its drift stays slow.
+constexpr double kFirstScrollScale = 0.0005;
 // Where the shape's vectors stop being finite: A = 0 (u infinite), A = 1 (u = 1), A > 2
 // (u negative). The nearest stored values that work.
 constexpr float kSmallestShape = 0.0001f, kShapeBelowOne = 0.9999f, kLargestShape = 2.0f;
@@ -157,6 +160,15 @@ void DS_WaterFX::Render(DS_2D_Light& context)
     SetEffectFloat(effect, "Time", static_cast<float>(time));
     SetEffectFloats(effect, "Direction1", direction1, 2);
     SetEffectFloats(effect, "Direction2", direction2, 2);
+    // The scrolls the shader adds, formed in double with their whole parts dropped: the
+    // bump map wraps, and a float "Time" of a week moves only every few frames.
+    float scroll1[2], scroll2[2];
+    for (int i = 0; i < 2; ++i) {
+        scroll1[i] = static_cast<float>(DropWholePart(time * direction1[i] * kFirstScrollScale));
+        scroll2[i] = static_cast<float>(DropWholePart(time * direction2[i]));
+    }
+    SetEffectFloats(effect, "Scroll1", scroll1, 2);
+    SetEffectFloats(effect, "Scroll2", scroll2, 2);
     SetEffectFloat(effect, "Shadows", shadows.Result());
     SetEffectFloats(effect, "Vhalf", half, 3);
     SetEffectFloats(effect, "Color", colour.UnitColour(), 3);

@@ -29,9 +29,10 @@ public:
     // turn radius, phi = clock x 4.5 reduced modulo 2 pi in double.
     void Update(double seconds) override;
     // "BumpMap", "BampTrans", "P1", "P2", "Time" = 2 x clock, "Direction1" = -direction x
-    // 0.5 / period, "Direction2" = -direction x 0.5 x step, "Shadows", "Vhalf" = (1, 2,
-    // light height) normalised, "Color"; then the full-screen draw. The visibility
-    // plays no part.
+    // 0.5 / period, "Direction2" = -direction x 0.5 x step, the scrolls "Scroll1" =
+    // Time x Direction1 x 0.0005 and "Scroll2" = Time x Direction2 (in double, whole
+    // parts dropped), "Shadows", "Vhalf" = (1, 2, light height) normalised, "Color";
+    // then the full-screen draw. The visibility plays no part.
     void Render(DS_2D_Light& context) override;
     std::unique_ptr<DS_FX_Constructor> Clone() const override;
 

@@ -89,7 +89,8 @@ void DS_WavesFX::Render(DS_2D_Light& context)
     SetEffectFloats(effect, "direction_n", normal, 2);
     SetEffectFloat(effect, "frequency", 1.0f / waveLength.Result());
     SetEffectFloat(effect, "amplitude", amplitude.Result() * TimeLine().GetVisibility());
-    SetEffectFloat(effect, "time", static_cast<float>(Clock() * kTimeScale));
+    // The shader feeds "time" to a sine: one turn taken off in double keeps a week's clock exact.
+    SetEffectFloat(effect, "time", static_cast<float>(WrapToPeriod(Clock() * kTimeScale, kTurnRadians)));
     DrawFullScreen(context);
 }
 

@@ -85,7 +85,8 @@ void FlameDistortion::Render(DS_2D_Light& context, IDirect3DTexture9* composed)
 {
     ID3DXEffect* effect = effect_.Get();
     if (!effect) return;
-    const float clock = static_cast<float>(Clock());
+    // The bump map wraps and the shader keeps only the fraction: drop the whole part in double.
+    const float clock = static_cast<float>(DropWholePart(Clock()));
     const float offset[2] = {clock, -clock};
     const float scale[2] = {bumpScale.Result(), bumpScale.Result() * aspect_};
     effect->SetTexture("SceneTex", composed);

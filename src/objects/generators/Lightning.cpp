@@ -183,7 +183,7 @@ void DS_LightningGN::CreateDeviceResources(DS_ParticlesObj* object)
 
 void DS_LightningGN::Update(double objectTime, DS_ParticlesObj* object)
 {
-    lastTime = static_cast<float>(objectTime);
+    lastTime = objectTime;
     if (TimeLine().GetStateCode() == 1) {
         generated = false;
     } else if (!generated) {
@@ -204,7 +204,7 @@ bool DS_LightningGN::NeedsBackground() { return MaskRouteReady(); }
 void DS_LightningGN::Restart()
 {
     DS_StringGenerator::Restart();
-    lastTime = 0.0f;
+    lastTime = 0.0;
 }
 
 void DS_LightningGN::Regenerate()
@@ -282,7 +282,7 @@ float DS_LightningGN::GetBrightness(float x) const
     switch (timeLine.GetStateCode()) {
     case kFadingOut: return v * v;
     case kVisible: {
-        const double noise = FractalNoise1D(double{lastTime} * 1000.0, 75.0, 0.5, 4);
+        const double noise = FractalNoise1D(lastTime * 1000.0, 75.0, 0.5, 4);
         return 1.0f - static_cast<float>(noise + 1.0) * flicker.Result() * 0.5f;
     }
     case kFadingIn: return v > 1.0f - x ? 1.0f : (v + (x - 0.666f)) * 3.0f;

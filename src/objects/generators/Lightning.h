@@ -110,7 +110,7 @@ public:
     MediaParamT<int> newShapeEachTime;
 
     std::vector<BoltPoint> bolt;
-    float lastTime = 0.0f;
+    double lastTime = 0.0;  // the flicker noise's input: a float stops resolving frames within days
     bool generated = false;
 
 private:

@@ -84,7 +84,8 @@ void DS_RadialRays::PresetClocks(double shownSeconds)
 void DS_RadialRays::Update(double objectTime, DS_ParticlesObj*)
 {
     rotationSpeed.Update(objectTime);
-    const auto a = static_cast<float>(rotationSpeed.AccumulatedTime());
+    // The fan repeats every turn: reduced in double, so a week's clock still turns it smoothly.
+    const auto a = static_cast<float>(WrapToPeriod(rotationSpeed.AccumulatedTime(), kTurnRadians));
     float angle = a;
     if (rotationMode.value == kTurnBack) angle = -a;
     else if (rotationMode.value == kSwing) angle = std::sin(a) * swingAmplitude.Result();

@@ -1,5 +1,6 @@
 #include "objects/generators/SingleRectGenerators.h"
 
+#include "common/NumericGuards.h"
 #include "document/ClassRegistry.h"
 #include "document/TimeLine.h"
 #include "params/ParamArchive.h"
@@ -117,7 +118,8 @@ void DS_Plant::Render(DS_2D_Light* context, DS_ParticlesObj* object)
     const DS_TimeLineControl& timeLine = TimeLine();
     const float alpha = timeLine.coupling.value == 1 ? timeLine.GetVisibility() : 1.0f;
     DrawQuad(context, object, "Main", [&](ID3DXEffect* effect) {
-        SetEffectFloat(effect, "Time", static_cast<float>(windSpeed.AccumulatedTime()));
+        // "Time" only enters sines: one turn taken off in double keeps a week's wind smooth.
+        SetEffectFloat(effect, "Time", static_cast<float>(WrapToPeriod(windSpeed.AccumulatedTime(), kTurnRadians)));
         SetEffectFloat(effect, "Frequency", frequency.Result());
         SetEffectFloat(effect, "WMagnitude", waveMagnitude.Result());
         SetEffectFloat(effect, "BMagnitude", bendMagnitude.Result());

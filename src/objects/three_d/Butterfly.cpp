@@ -175,6 +175,10 @@ void AC_Butterfly::Decide()
         return;
     }
     const double clock = owner_.Clock();
+    // A restart sets the owner's clock back to 0 while the animator lives on: without
+    // this, every later showing would wait for the clock to pass the last showing's
+    // decision time, and the flight would make no decision at all.
+    if (clock < lastDecision) lastDecision = 0.0;
     if (clock - lastDecision <= kDecisionInterval) return;
     const int decision = SceneRandom::Next() % 5;
     lastDecision = clock;

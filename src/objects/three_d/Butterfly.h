@@ -11,7 +11,8 @@
 // - a new butterfly (AC_Butterfly's constructor): 3, position x, position y, heading;
 // - AC_Butterfly::Animate: nothing, except when the glide state ends (1: the new
 //   wing speed, when forward speed > 20) or, with the states agreeing and 0.25 of
-//   clock past the last decision, one decision: rand() mod 5, then for 0, 1 and 2 one
+//   clock past the last decision (a clock that went back below it, as after a
+//   restart, counts from 0), one decision: rand() mod 5, then for 0, 1 and 2 one
 //   range draw; for 3 and 4, only while not gliding and with the heading at its
 //   target, a parity draw, the rate, then the heading target (3 draws in all).
 //

@@ -148,6 +148,28 @@ TEST(LightningTest, KeptSeedGivesTheSameBoltAndSequenceANewShapeAnotherBolt)
     }
 }
 
+// The flicker noise has no period: its input, the object time, stays in double, so a
+// week into a one-slide show the flicker still changes with every 60 Hz frame (a float
+// of a week's seconds moves only every fourth frame), as it does in the first minute.
+TEST(LightningTest, AWeekLaterTheFlickerStillChangesEveryFrame)
+{
+    DS_ParticlesObj object(Bolt(2, [](DS_LightningGN& b) { b.flicker.SetValue(60, nullptr); }).Clone());
+    auto& g = dynamic_cast<DS_LightningGN&>(object.Generator());
+    for (const double start : {1.0, 7 * 24 * 3600.0}) {
+        SCOPED_TRACE(start);
+        float previous = -1.0f;
+        for (int frame = 0; frame <= 12; ++frame) {
+            object.Update(start + frame / 60.0);
+            ASSERT_EQ(g.TimeLine().GetStateCode(), 0) << "always visible";
+            const float brightness = g.GetBrightness(0.5f);
+            if (frame > 0) {
+                EXPECT_NE(brightness, previous) << "frame " << frame;
+            }
+            previous = brightness;
+        }
+    }
+}
+
 TEST(LightningTest, ACycleRegeneratesAfterAnInvisiblePhaseAndBrightensByState)
 {
     DS_LightningGN doc = Bolt(3, [](DS_LightningGN& b) {
@@ -195,7 +217,7 @@ TEST(LightningTest, ACycleRegeneratesAfterAnInvisiblePhaseAndBrightensByState)
     g.generated = false;
     g.Restart();
     EXPECT_FALSE(g.generated) << "a restart leaves the flag";
-    EXPECT_EQ(g.lastTime, 0.0f);
+    EXPECT_EQ(g.lastTime, 0.0);
 }
 
 std::unique_ptr<DS_ABObj_Constructor> ReadBack(const std::vector<uint8_t>& bytes)

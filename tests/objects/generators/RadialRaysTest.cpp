@@ -10,6 +10,7 @@
 #include "params/SceneRandom.h"
 #include "slides/SlideTestSupport.h"
 #include "support/ByteBuilder.h"
+#include "support/SpeedClock.h"
 #include "support/StoredArchives.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,34 @@ TEST_F(RadialRaysDrawTest, RaysLightTheirAnglesAndLeaveThePictureBetweenInEveryM
         EXPECT_TRUE(probe.Near(32, 224, kBlue, 2)) << c.what << ": the rectangle below";
         EXPECT_EQ(Particles(0).NeedsBackground(), c.effect && (c.mode == 1 || c.mode == 2)) << c.what;
     }
+}
+
+// A week into a one-slide show the fan lies where it lay in its first minute when its
+// turn clock has gone round a whole number of turns since: the angle is reduced by the
+// turn in double (a float of a week's radians is 0.06 rad coarse, 3 pixels at a ray's tip).
+TEST_F(RadialRaysDrawTest, AWeekLaterTheFanLiesWhereItLayInTheFirstMinute)
+{
+    const FileLinkKey white = ParticlePictureLink(6);
+    EffectSlideRecipe recipe = PlainRecipe(GreyTexel, {ParticlePicture(white, WhiteTexel)});
+    auto g = std::make_unique<DS_RadialRays>(Fan([](DS_RadialRays& f) {
+        f.position.value = D3DXVECTOR3(128, 128, 0);
+        f.rayLength.value = 120;
+        f.rayWidth.value = 6;
+        f.rayCount.value = 5;
+        f.rotationSpeed.SetValue(50, nullptr);  // a radian a second
+    }));
+    g->textures.emplace_back(DS_FileLink3(white));
+    Play(recipe, List(std::move(g)), 1.0);
+    MediaSpeedParam& speed = Generator<DS_RadialRays>(0).rotationSpeed;
+    const auto redraw = [&] { Frame(1.0); };  // an earlier object time: the clock stays where it was set
+    const auto probe = [&] { return ProbeBackBuffer(); };
+    double t = 1.0;
+    SetSpeedClock(speed, t, 1.85);
+    redraw();
+    const PixelProbe nudged = probe();
+    const auto drawn = ValuesAWeekApart(speed, t, 1.9, kTurnRadians, redraw, probe);
+    ASSERT_GT(Differing(nudged, drawn.early), 50) << "a twentieth of a radian moves the rays";
+    EXPECT_EQ(Differing(drawn.early, drawn.late), 0) << "a week on, " << drawn.periods << " turns later";
 }
 
 }  // namespace

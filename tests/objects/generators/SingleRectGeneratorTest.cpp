@@ -6,14 +6,18 @@
 
 #include "document/ClassRegistry.h"
 #include "document/TimeLine.h"
+#include "objects/generators/RadialRays.h"
 #include "objects/generators/SingleRectGenerators.h"
 #include "slides/SlideTestSupport.h"
 #include "support/ByteBuilder.h"
+#include "support/SpeedClock.h"
 #include "support/StoredArchives.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -241,6 +245,50 @@ TEST_F(SingleRectDrawTest, TwoAnimationsOnOneLinkStepTheirOwnFramesAndPlayOnAfte
     const PixelProbe probe = ProbeBackBuffer();
     EXPECT_TRUE(probe.Near(128, 128, kRed, 4));
     EXPECT_TRUE(probe.Near(32, 32, kBlue, 4));
+}
+
+// A week's clock draws what the first minute's does: the generators whose speed clocks
+// feed a periodic quantity (the plant's wind phase, the rays' fan angle) reduce it by
+// its period in double before it becomes a float. Clock t and t + k periods (k passing
+// a week) give the same values within a float's resolution at t.
+TEST_F(SingleRectDrawTest, AWeekLaterTheGeneratorClocksRepeatTheFirstMinute)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<DS_ABObj_Constructor>()> make;
+        std::function<MediaSpeedParam&(DS_ParticleGenerator&)> speed;
+        std::function<std::vector<float>(DS_ParticleGenerator&)> read;
+    } rows[] = {
+        {"plant: the shader's wind phase", [] { return std::unique_ptr<DS_ABObj_Constructor>(Plant()); },
+         [](DS_ParticleGenerator& g) -> MediaSpeedParam& { return dynamic_cast<DS_Plant&>(g).windSpeed; },
+         [](DS_ParticleGenerator& g) { return Floats(dynamic_cast<DS_Plant&>(g).Effect(), "Time", 1); }},
+        {"rays: the fan's turn",
+         [] {
+             auto rays = std::make_unique<DS_RadialRays>();
+             rays->position.value = D3DXVECTOR3(128, 128, 0);
+             rays->rayLength.value = 100;
+             rays->rayWidth.value = 10;
+             rays->rayCount.value = 6;
+             rays->rotationSpeed.SetValue(50, nullptr);
+             return std::unique_ptr<DS_ABObj_Constructor>(std::move(rays));
+         },
+         [](DS_ParticleGenerator& g) -> MediaSpeedParam& { return dynamic_cast<DS_RadialRays&>(g).rotationSpeed; },
+         [](DS_ParticleGenerator& g) {
+             const D3DXMATRIX& m = dynamic_cast<DS_RadialRays&>(g).rotation;
+             return std::vector<float>{m._11, m._12, m._21, m._22};
+         }},
+    };
+    constexpr double kEarly = 2.3;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Play(Recipe(), List(row.make()), 1.0);
+        DS_ParticleGenerator& generator = Particles(0).Generator();
+        MediaSpeedParam& speed = row.speed(generator);
+        const auto values = ValuesAWeekApart(
+            speed, 1.0, kEarly, kTurnRadians, [&] { Frame(1.0); }, [&] { return row.read(generator); });
+        EXPECT_NEAR(speed.AccumulatedTime(), kEarly + values.periods * kTurnRadians, 1e-9 * speed.AccumulatedTime());
+        EXPECT_TRUE(AllNear(values.late, values.early, 1e-5f)) << "a week on, " << values.periods << " turns later";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (segments, caps, flicker, morph), its stored form, and the bolt drawn on a real
 // device over a striped picture with its strips and halo embedded.
 #include "objects/sprites/DischargeBolt.h"
+#include "objects/sprites/SpriteObjects.h"
 
 #include "params/SceneRandom.h"
 #include "support/ByteBuilder.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -130,6 +132,10 @@ TEST(DischargeBolt, SegmentsAreHalfWayToTheNextPathWhenItIsMade)
     EXPECT_TRUE(Near(bolt.CurrentPath()[2].midpoint, next[2].midpoint, 0.0f)) << "the next path became current";
 }
 
+// The glow object row plays a showing of `shownFor` seconds first (the sprite flickers
+// all along, its timer near the end), then restarts the object as its slide does when
+// it comes round again: the object time starts from 0, and so must the sprite's timer,
+// or the flicker stalls until the time passes the last showing's.
 TEST(DischargeBolt, FlickerDrawsTwoNumbersPerSpriteWhenItsIntervalHasPassed)
 {
     struct Case {
@@ -137,14 +143,28 @@ TEST(DischargeBolt, FlickerDrawsTwoNumbersPerSpriteWhenItsIntervalHasPassed)
         double t;
         int draws;
         const char* what;
+        double shownFor = 0.0;  // > 0: through the glow object, restarted after this showing
     };
     const Case cases[] = {{100, 0.0, 2, "100: an interval just below 0, every frame"},
                           {0, 0.05, 0, "0: not before 0.1 s of object time"},
-                          {0, 0.11, 2, "0: after 0.1 s"}};
+                          {0, 0.11, 2, "0: after 0.1 s"},
+                          {0, 0.11, 2, "0: after 0.1 s of a restarted showing", 20.0}};
     for (const Case& c : cases) {
         DS_DischargeFXConstructor bolt = Bolt(1);
         bolt.flicker.SetValue(c.flicker, nullptr);
         bolt.morph.SetValue(0, nullptr);
+        if (c.shownFor > 0.0) {
+            std::unique_ptr<DS_ABObj> object(bolt.CreateObject());
+            auto& glow = dynamic_cast<DS_GlowingObj&>(*object);
+            for (double t = 0.0; t <= c.shownFor; t += 0.05) glow.Update(t);
+            ASSERT_EQ(glow.Geometry().Sprites().size(), 1u);
+            const SpriteState& sprite = *glow.Geometry().Sprites()[0];
+            ASSERT_GT(sprite.timerA, c.shownFor - 0.2) << c.what << ": it flickered to the end";
+            glow.Restart();
+            glow.Update(c.t);
+            EXPECT_EQ(sprite.timerA, c.t) << c.what << ": it flickered again";
+            continue;
+        }
         SpriteState sprite;
         bolt.InitParticle(sprite);
         bolt.PreUpdate();

@@ -6,6 +6,7 @@
 
 #include "DemoMeshes.h"
 
+#include "params/SceneRandom.h"
 #include "render/Light2D.h"
 #include "resources/MeshLoading.h"
 #include "support/NonFiniteRecorder.h"
@@ -146,6 +147,52 @@ TEST_F(ThreeDDrawTest, LeavesShowBothSidesAndWithoutATextureNothing)
         Redraw();
         EXPECT_TRUE(ProbeBackBuffer().Near(150, kCentre, c.expected, 4)) << c.turn;
     }
+}
+
+// The numbers drawn from the sequence between two of its states (the butterflies are
+// the slide's only drawers, and draw only for their decisions and the ends of glides).
+int DrawsBetween(uint32_t from, uint32_t to)
+{
+    const uint32_t saved = SceneRandom::State();
+    SceneRandom::Seed(from);
+    int draws = 0;
+    for (; SceneRandom::State() != to && draws < 100000; ++draws) SceneRandom::Next();
+    SceneRandom::Seed(saved);
+    return draws;
+}
+
+// A one-slide show of butterflies comes round again and again: each showing restarts
+// the controller's clock while the butterflies fly on. Each showing flies as the first
+// did: they move on the picture, and they keep making their random decisions (climbs,
+// dives, speed changes and turns), counted by the numbers drawn, in the second and the
+// tenth showing within 30 % of the first.
+TEST_F(ThreeDDrawTest, EveryShowingOfAButterflySlideFliesAsTheFirst)
+{
+    auto butterflies = Butterfly(true, 1.0f);
+    butterflies->instanceCount.value = 4;
+    PlayList(List(std::move(butterflies)));
+    constexpr int kShowings = 10, kFramesPerShowing = 300;  // 5 s each
+    double now = 0.0;
+    std::vector<int> draws;
+    for (int showing = 1; showing <= kShowings; ++showing) {
+        SCOPED_TRACE(showing);
+        Show().StartSlide();
+        const uint32_t start = SceneRandom::State();
+        PixelProbe first = ProbeBackBuffer();
+        for (int frame = 0; frame < kFramesPerShowing; ++frame) {
+            now += 1.0 / 60.0;
+            PlayAt(now);
+            if (frame == 30) first = ProbeBackBuffer();
+            if (frame == 90 && (showing == 1 || showing == kShowings)) {
+                EXPECT_GT(Differing(first, ProbeBackBuffer()), 20) << "the butterflies moved in a second";
+            }
+        }
+        draws.push_back(DrawsBetween(start, SceneRandom::State()));
+    }
+    ASSERT_GT(draws[0], 40) << "four butterflies decide about every quarter second of clock";
+    for (int showing : {2, kShowings})
+        EXPECT_NEAR(draws[showing - 1], draws[0], 0.3 * draws[0]) << "showing " << showing << " drew " << draws[showing - 1]
+                                                                  << ", the first " << draws[0];
 }
 
 TEST_F(ThreeDDrawTest, APartWithoutAMeshAndAnEmptyArrayDrawNothing)
