@@ -180,6 +180,7 @@ TEST_F(Light2DTest, QuadDrawsServeOnlyThePrimitivesTheirBuffersHold)
 
 // A 3D array's mesh of 1,048,576 triangles (one quad over the whole view, repeated):
 // four children reach the face limit, so a fifth is not drawn; with four, the last is.
+// Every child counts, an empty one too.
 TEST_F(Light2DTest, NodeArraysStopAtTheFaceLimit)
 {
     constexpr uint32_t kTriangles = 1048576;
@@ -206,11 +207,10 @@ TEST_F(Light2DTest, NodeArraysStopAtTheFaceLimit)
     mesh.texture = SolidTexture(D3DCOLOR_XRGB(0, 255, 0));
     ASSERT_EQ(DS_2D_Light::kMaxNodeArrayFaces / kTriangles, 4u);
 
-    DS_Frame away, here;  // four far off the view, then one over it
-    D3DXMatrixTranslation(&away.world, 1e7f, 1e7f, 0.0f);
+    DS_Frame here;  // empty slots first (they count, drawing nothing), then one over the view
     D3DXMatrixIdentity(&here.world);
     for (const auto& [children, shown] : {std::pair{4, true}, {5, false}}) {
-        mesh.children.assign(static_cast<size_t>(children - 1), &away);
+        mesh.children.assign(static_cast<size_t>(children - 1), nullptr);
         mesh.children.push_back(&here);
         device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
         ASSERT_TRUE(SUCCEEDED(device_->BeginScene()));
