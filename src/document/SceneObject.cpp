@@ -20,6 +20,7 @@ DS_ABObj_Constructor::DS_ABObj_Constructor(const DS_ABObj_Constructor& other)
     : DS_IOF_Item(other),
       depth(kDefaultDepth),
       placementFlag(other.placementFlag),
+      budget(other.budget),
       name(other.name),
       timeLine_(std::make_unique<DS_TimeLineControl>(*other.timeLine_))
 {

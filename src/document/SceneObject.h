@@ -7,6 +7,7 @@
 // The object families add their own operations after these.
 #pragma once
 
+#include "common/ShowBudget.h"
 #include "document/ScreenRegion.h"
 #include "document/TimeLine.h"
 #include "params/MediaParam.h"
@@ -31,7 +32,7 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
 public:
     DS_ABObj_Constructor();
     // A deep copy: a new time line copied from the source's, the placement flag, the
-    // name and the depth.
+    // budget, the name and the depth.
     DS_ABObj_Constructor(const DS_ABObj_Constructor& other);
     DS_ABObj_Constructor& operator=(const DS_ABObj_Constructor&) = delete;
     ~DS_ABObj_Constructor() override;
@@ -75,6 +76,10 @@ public:
     // Not stored: objects read from a document keep it true, so their stored placement
     // is used; objects that place themselves apply their defaults while it is false.
     bool placementFlag = true;
+    // Not stored: the budget of the show this object plays in, which its live lists
+    // draw from. The slide sets it before creating the run-time object (a clone keeps
+    // it); null outside a show, where lists stop only at their own caps.
+    ShowBudget* budget = nullptr;
     ds_string name;
 
 private:

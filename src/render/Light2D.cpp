@@ -331,7 +331,11 @@ void DS_2D_Light::DrawNodeArray(const TexturedMesh& geometry)
     g_device->SetTexture(0, geometry.texture.Get());
     g_device->SetIndices(geometry.indexBuffer.Get());
     SetStreamPNT(g_device, geometry);
+    // Every child counts toward the face limit, an empty one too.
+    const uint64_t drawable = kMaxNodeArrayFaces / triangles;
+    uint64_t drawn = 0;
     for (const DS_Frame* child : geometry.children) {
+        if (drawn++ >= drawable) break;
         if (!child || !SetTransform(D3DTS_WORLD, g_currentView->ComposeWorld(child->world))) continue;
         for (const D3DCULL cull : {D3DCULL_CCW, D3DCULL_CW}) {
             g_device->SetRenderState(D3DRS_CULLMODE, cull);

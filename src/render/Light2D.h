@@ -33,6 +33,7 @@
 // Index: [picture quad] [target sizes] [light] [scope guards]
 #pragma once
 
+#include "common/ShowBudget.h"
 #include "document/FileLink.h"
 #include "document/RefPtr.h"
 #include "params/ParamBinding.h"
@@ -176,8 +177,11 @@ public:
     virtual void DrawMeshNodes(const TexturedMesh& mesh, const std::vector<DS_Frame*>& nodes);
     // A 3D array's geometry: the mesh once per child frame of its frame, blended, the
     // texture's colour and alpha, both faces (CCW culled, then CW). Nothing without a
-    // texture. Leaves CULLMODE NONE and blending off.
+    // texture. Children past kMaxNodeArrayFaces triangles in all are not drawn, so a
+    // heavy mesh times many items cannot stall a frame. Leaves CULLMODE NONE and
+    // blending off.
     virtual void DrawNodeArray(const TexturedMesh& geometry);
+    static constexpr uint64_t kMaxNodeArrayFaces = 4194304;
     // The slide show's fade overlay (DX_V::RC); null draws nothing.
     virtual void DrawColourQuad(const SimpleMesh* quad);
     // A pre-transformed textured quad (DX_V::RCT), alpha-blended.
@@ -230,6 +234,9 @@ public:
 
     DS_ImageFileLink imageLink;
     DSM_Camera camera;
+    // Not stored: the budget of the show this light plays in (its slide sets it before
+    // creating the light's device resources); null outside a show.
+    ShowBudget* budget = nullptr;
 
     class ViewScopeGuard;
     class TargetScopeGuard;

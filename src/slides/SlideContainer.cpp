@@ -134,21 +134,24 @@ void DS_SlideContainer::AddDocumentObject(std::unique_ptr<DS_ABObj_Constructor> 
 }
 
 // A document object that makes no run-time object is left out.
-void DS_SlideContainer::CreateObjects(DocumentList& documents, ObjectList& objects)
+void DS_SlideContainer::CreateObjects(DocumentList& documents, ObjectList& objects, ShowBudget* budget)
 {
-    for (const auto& document : documents)
+    for (const auto& document : documents) {
+        document->budget = budget;
         if (DS_ABObj* object = document->CreateObject()) objects.push_back(RefPtr<DS_ABObj>(object));
+    }
     documents.clear();
 }
 
-void DS_SlideContainer::Init()
+void DS_SlideContainer::Init(ShowBudget* budget)
 {
     if (light_) {
+        light_->budget = budget;
         light_->CreateDeviceResources();
         light_->SetViewportSize(1, 1);
     }
-    CreateObjects(documents_, objects_);
-    CreateObjects(secondDocuments_, secondObjects_);
+    CreateObjects(documents_, objects_, budget);
+    CreateObjects(secondDocuments_, secondObjects_, budget);
 }
 
 void DS_SlideContainer::Start()

@@ -57,8 +57,9 @@ public:
     void ReadFields(DS_IOF_Virtual& archive, int32_t version);
 
     // Once after loading: the light's device resources, its viewport (1, 1), and the
-    // run-time objects of both lists; the document lists are emptied.
-    void Init();
+    // run-time objects of both lists; the document lists are emptied. The light and
+    // every object draw their live lists from `budget` (the show's; null: none).
+    void Init(ShowBudget* budget = nullptr);
     // The slide becomes current: the first list's objects restart, the light restores
     // its device resources. The second list is not restarted.
     void Start();
@@ -103,7 +104,7 @@ public:
 private:
     void ReadObjectList(DS_IOF_Virtual& archive, DocumentList& list);
     void WriteObjectList(DS_IOF_Virtual& archive, const ObjectList& objects, const DocumentList& documents) const;
-    static void CreateObjects(DocumentList& documents, ObjectList& objects);
+    static void CreateObjects(DocumentList& documents, ObjectList& objects, ShowBudget* budget);
 
     RefPtr<DS_2D_Light> light_;
     ObjectList objects_;

@@ -57,7 +57,7 @@ std::unique_ptr<DS_AudioFile> DS_AudioFile::Read(DS_IOF_Virtual& archive)
 }
 
 // [stored form] ----------------------------------------------------------------
-DS_SlideShow_Light::DS_SlideShow_Light() : nextIndex_(kFirstNextIndex) {}
+DS_SlideShow_Light::DS_SlideShow_Light() : budget_(std::make_shared<ShowBudget>()), nextIndex_(kFirstNextIndex) {}
 DS_SlideShow_Light::~DS_SlideShow_Light() = default;
 
 void DS_SlideShow_Light::Write(DS_IOF_Virtual& archive) const
@@ -112,7 +112,7 @@ void DS_SlideShow_Light::AddAudioFile(std::unique_ptr<DS_AudioFile> file)
 
 void DS_SlideShow_Light::InitSlides()
 {
-    for (const RefPtr<DS_SlideContainer>& slide : slides_) slide->Init();
+    for (const RefPtr<DS_SlideContainer>& slide : slides_) slide->Init(budget_.get());
 }
 
 void DS_SlideShow_Light::SetPlacementModeAll(int32_t mode)

@@ -17,6 +17,7 @@
 // Index: [audio file] [slide show] [loading]
 #pragma once
 
+#include "common/ShowBudget.h"
 #include "document/RefPtr.h"
 #include "render/Mesh.h"
 #include "render/ScreenQuad.h"
@@ -88,7 +89,7 @@ public:
     void WriteSlides(DS_IOF_Virtual& archive) const;
     void WriteAudioFiles(DS_IOF_Virtual& archive) const;
 
-    // Once after loading: every slide's Init, in order.
+    // Once after loading: every slide's Init, in order, with this show's budget.
     void InitSlides();
     // The picture placement (0 Stretch, 1 Fit, 2 Fill) for every slide.
     void SetPlacementModeAll(int32_t mode);
@@ -116,10 +117,15 @@ public:
     float FadeLevel() const { return fadeLevel_; }
     const SimpleMesh* Overlay() const { return overlay_.get(); }
 
+    // What every live list of this show's objects and lights draws from; it outlives
+    // the slides (a holder of the pointer may watch it after the show is gone).
+    const std::shared_ptr<ShowBudget>& Budget() const { return budget_; }
+
 private:
     void StartFirstSlide(double t);
     void Sequence(double t);
 
+    std::shared_ptr<ShowBudget> budget_;  // first: released after the slides
     RefPtr<DS_SlideContainer> current_;
     SlideList slides_;
     AudioList audioFiles_;

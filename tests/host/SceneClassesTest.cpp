@@ -4,13 +4,14 @@
 // the whole demo played through scene-render, one frame of each slide kept: each slide
 // shows its objects, and the show still moves as in its first minutes a week later.
 //
-// Index: [classes] [registries] [demo walk] [play] [runs] [pixels] [checks]
+// Index: [classes] [registries] [demo walk] [play] [runs] [pixels] [checks] [budget]
 #include "HostTestSupport.h"
 
 #include "document/ClassRegistry.h"
 #include "render/View2D.h"
 #include "resources/DocResManager.h"
 #include "slides/SlideShow.h"
+#include "support/BenchTable.h"
 #include "support/DeviceFixture.h"
 #include "support/ProgramFolder.h"
 #include "support/SceneRenderRun.h"
@@ -632,6 +633,91 @@ TEST_F(DemoScene, MovesAWeekLaterAsInTheFirstMinutes)
     }
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(run), ignored);
+}
+
+// [budget] ----------------------------------------------------------------------
+// Plays the first `frames` frames of every slide at `fps` (as far as the slide lasts),
+// on the show's one forward clock, calling `onFrame(slide)` after each drawn frame.
+template <class OnFrame>
+void PlayEverySlide(IDirect3DDevice9* device, DS_SlideShow_Light& show, int fps, size_t frames, OnFrame onFrame)
+{
+    const std::vector<FrameSpan> spans = SlideFrames(show, fps);
+    for (size_t k = 0; k < spans.size(); ++k) {
+        for (size_t i = spans[k].first; i < std::min(spans[k].end, spans[k].first + frames); ++i) {
+            show.Update(static_cast<double>(i) / fps);
+            device->BeginScene();
+            show.Render(false);
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            onFrame(k);
+        }
+    }
+}
+
+// Every slide of the demo plays its first four seconds (its particle flows reach their
+// peaks): the most its lists ever held together is printed, and stays far inside the
+// show's budget. Dropping the show gives all of it back.
+TEST_F(DemoScene, PeakBudgetUseStaysFarInside)
+{
+    DS_SlideShow_Light& show = *scene_.show;
+    const std::shared_ptr<ShowBudget> budget = show.Budget();
+    show.InitSlides();
+    show.SetPlacementModeAll(2);
+    PlayEverySlide(device_.Get(), show, 30, 120, [](size_t) {});
+    std::printf("demo budget: peak %llu of %llu elements, %.2f of %.0f MB\n",
+                static_cast<unsigned long long>(budget->PeakElements()),
+                static_cast<unsigned long long>(budget->ElementLimit()), budget->PeakBytes() / 1048576.0,
+                budget->ByteLimit() / 1048576.0);
+    EXPECT_GT(budget->PeakElements(), 0u) << "the demo's lists are charged";
+    EXPECT_LE(budget->PeakElements(), budget->ElementLimit() / 16);
+    EXPECT_LE(budget->PeakBytes(), budget->ByteLimit() / 16);
+    scene_.show.reset();
+    EXPECT_EQ(budget->Elements(), 0u) << "a dropped show gives its budget back";
+    EXPECT_EQ(budget->Bytes(), 0u);
+}
+
+// A benchmark, not a test (scripts/bench runs it): the reference of the hostile rows,
+// the demo's slowest slide at the bench size (each slide's median frame over its
+// second and third seconds), with the demo's load (read and slides initialised). By hand:
+//   scripts/wine-run build/bin/host_tests.exe --gtest_also_run_disabled_tests
+//       --gtest_filter='*HostileBenchmark*'
+class HostileBenchmark : public DeviceFixture {};
+
+TEST_F(HostileBenchmark, DISABLED_DemoSlowestSlide)
+{
+    constexpr int kFps = 60;
+    D3DPRESENT_PARAMETERS pp = PresentParameters(1024, 768);
+    ASSERT_TRUE(SUCCEEDED(device_->Reset(&pp)));
+    g_device = device_.Get();
+    LoadedScene scene;
+    const double before = NowMs();
+    scene = LoadSceneDocument();
+    ASSERT_EQ(scene.result, S_OK);
+    scene.show->InitSlides();
+    scene.show->SetPlacementModeAll(2);
+    HostileTimes slowest;
+    slowest.loadMs = NowMs() - before;
+    std::vector<std::vector<double>> frames(scene.show->Slides().size());
+    double last = NowMs();
+    PlayEverySlide(device_.Get(), *scene.show, kFps, 3 * kFps, [&](size_t k) {
+        const double now = NowMs();
+        frames[k].push_back(now - last);
+        last = now;
+    });
+    for (auto& slide : frames) {
+        if (slide.size() <= static_cast<size_t>(kFps)) continue;
+        slide.erase(slide.begin(), slide.begin() + kFps);  // the first second: warm-up
+        const double median = Median(slide);
+        if (median > slowest.frameMs) {
+            slowest.frameMs = median;
+            slowest.worstMs = *std::max_element(slide.begin(), slide.end());
+        }
+    }
+    PrintHostileRow(kHostileReference, slowest);
+    scene.show.reset();
+    g_docResManager = nullptr;
+    scene.manager.reset();
+    g_device = nullptr;
 }
 
 }  // namespace

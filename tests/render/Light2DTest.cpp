@@ -6,6 +6,7 @@
 #include "render/QuadHelpers.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -175,6 +176,49 @@ TEST_F(Light2DTest, QuadDrawsServeOnlyThePrimitivesTheirBuffersHold)
             for (const auto& [x, y] : {std::pair{20, 20}, {236, 20}, {20, 236}, {236, 236}, {128, 30}, {30, 128}})
                 EXPECT_TRUE(probe.Near(x, y, {0, 0, 255})) << c.what << " claiming " << claimed << " drew outside";
         }
+}
+
+// A 3D array's mesh of 1,048,576 triangles (one quad over the whole view, repeated):
+// four children reach the face limit, so a fifth is not drawn; with four, the last is.
+// Every child counts, an empty one too.
+TEST_F(Light2DTest, NodeArraysStopAtTheFaceLimit)
+{
+    constexpr uint32_t kTriangles = 1048576;
+    TexturedMesh mesh;
+    ASSERT_TRUE(SUCCEEDED(device_->CreateVertexBuffer(4 * sizeof(DX_V::PNT), 0, DX_V::PNT::kFVF, D3DPOOL_MANAGED,
+                                                      mesh.vertexBuffer.Receive(), nullptr)));
+    ASSERT_TRUE(SUCCEEDED(device_->CreateIndexBuffer(kTriangles * 3 * sizeof(uint16_t), 0, D3DFMT_INDEX16,
+                                                     D3DPOOL_MANAGED, mesh.indexBuffer.Receive(), nullptr)));
+    void* data = nullptr;
+    ASSERT_TRUE(SUCCEEDED(mesh.vertexBuffer->Lock(0, 0, &data, 0)));
+    const float e = 1e4f;
+    const DX_V::PNT corners[4] = {{-e, -e, 0, 0, 0, -1, 0, 0}, {e, -e, 0, 0, 0, -1, 1, 0},
+                                  {-e, e, 0, 0, 0, -1, 0, 1}, {e, e, 0, 0, 0, -1, 1, 1}};
+    std::memcpy(data, corners, sizeof(corners));
+    mesh.vertexBuffer->Unlock();
+    ASSERT_TRUE(SUCCEEDED(mesh.indexBuffer->Lock(0, 0, &data, 0)));
+    auto* indices = static_cast<uint16_t*>(data);
+    const uint16_t pair[6] = {0, 1, 2, 2, 1, 3};
+    for (uint32_t i = 0; i < kTriangles * 3; ++i) indices[i] = pair[i % 6];
+    mesh.indexBuffer->Unlock();
+    mesh.vertexCount = 4;
+    mesh.primitiveType = D3DPT_TRIANGLELIST;
+    mesh.triangleCount = kTriangles;
+    mesh.texture = SolidTexture(D3DCOLOR_XRGB(0, 255, 0));
+    ASSERT_EQ(DS_2D_Light::kMaxNodeArrayFaces / kTriangles, 4u);
+
+    DS_Frame here;  // empty slots first (they count, drawing nothing), then one over the view
+    D3DXMatrixIdentity(&here.world);
+    for (const auto& [children, shown] : {std::pair{4, true}, {5, false}}) {
+        mesh.children.assign(static_cast<size_t>(children - 1), nullptr);
+        mesh.children.push_back(&here);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+        ASSERT_TRUE(SUCCEEDED(device_->BeginScene()));
+        light_.DrawNodeArray(mesh);
+        device_->EndScene();
+        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, shown ? Rgba{0, 255, 0} : Rgba{0, 0, 255}))
+            << children << " children: the last is " << (shown ? "within" : "past") << " the face limit";
+    }
 }
 
 TEST_F(Light2DTest, StoredVersionsAndTheRegistry)

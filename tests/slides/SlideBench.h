@@ -8,6 +8,8 @@
 
 #include <d3d9.h>
 
+#include <functional>
+
 inline constexpr UINT kBenchWidth = 1024, kBenchHeight = 768;
 
 // `picture` as one full-screen textured quad, fixed function, on a cleared target: the
@@ -27,6 +29,19 @@ inline BenchFrame BareQuadFrame(IDirect3DDevice9* device, IDirect3DTexture9* pic
         device->SetTexture(0, bare.texture.Get());
         SetStreamRCT(device, bare);
         device->DrawPrimitive(bare.primitiveType, 0, bare.primitiveCount);
+        device->EndScene();
+    };
+}
+
+// One player frame of the show `current` answers, at frame i of 60 per second (for a
+// show loaded after the frame is made, as the hostile documents are).
+inline BenchFrame PlayerFrame(IDirect3DDevice9* device, std::function<DS_SlideShow_Light&()> current)
+{
+    return [device, current](int i) {
+        DS_SlideShow_Light& show = current();
+        show.Update(i / 60.0);
+        device->BeginScene();
+        show.Render(false);
         device->EndScene();
     };
 }

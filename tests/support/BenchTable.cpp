@@ -156,3 +156,32 @@ CaseTimes MeasureSteps(const std::function<void(double)>& step, int blocks, int 
     }
     return SummariseBlocks(steps, static_cast<size_t>(framesPerBlock), AllocationCount() - allocationsBefore);
 }
+
+HostileTimes MeasureHostile(IDirect3DDevice9* device, const std::function<void()>& load, const BenchFrame& frame,
+                            int warmUp, int frames)
+{
+    HostileTimes t;
+    const double before = NowMs();
+    load();
+    t.loadMs = NowMs() - before;
+    int index = 0;
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(frames));
+    for (; index < warmUp; ++index) {
+        frame(index);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    DrainDevice(device);
+    TimeBlock(device, frame, index, frames, times);
+    t.frameMs = Median(times);
+    for (double ms : times) t.worstMs = std::max(t.worstMs, ms);
+    return t;
+}
+
+void PrintHostileRow(const char* name, const HostileTimes& times)
+{
+    std::string safe(name ? name : "");
+    std::replace(safe.begin(), safe.end(), ',', ';');
+    std::printf("bench-hostile,%s,%.3f,%.3f,%.3f\n", safe.c_str(), times.loadMs, times.frameMs, times.worstMs);
+    std::fflush(stdout);
+}

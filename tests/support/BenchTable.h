@@ -77,3 +77,20 @@ enum class BenchKind {
 // slow_frames,allocations_per_frame,worst_ratio" (goal 0: none).
 void PrintBenchRow(const char* name, BenchKind kind, const CaseTimes& times, const char* reference,
                    double referenceMs, double goal = 0);
+
+// Worst-case ("hostile") documents: how long one takes to load (read and slides
+// initialised) and what its frames cost, which scripts/bench holds against the demo's
+// slowest slide measured in the same run (the row named kHostileReference). The goals:
+// a load within 2 s, a frame within 10 times the reference.
+inline constexpr const char* kHostileReference = "demo slowest slide";
+struct HostileTimes {
+    double loadMs = 0;
+    double frameMs = 0;  // median frame, Present included
+    double worstMs = 0;
+};
+// Times `load` once, then `frames` frames of `frame(i)` after `warmUp` untimed ones,
+// each with its Present and the device drained before the timing starts.
+HostileTimes MeasureHostile(IDirect3DDevice9* device, const std::function<void()>& load, const BenchFrame& frame,
+                            int warmUp, int frames);
+// Prints "bench-hostile,name,load_ms,frame_ms,worst_ms".
+void PrintHostileRow(const char* name, const HostileTimes& times);

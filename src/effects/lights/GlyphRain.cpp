@@ -28,16 +28,17 @@ int Draw() { return SceneRandom::Next(); }
 }  // namespace
 
 // [create] ----------------------------------------------------------------------
-uint32_t GlyphRain::CellSizeFor(uint32_t cellSize, uint32_t width, uint32_t height)
+uint32_t GlyphRain::CellSizeFor(uint32_t cellSize, uint32_t width, uint32_t height, uint64_t cellLimit)
 {
+    const uint64_t most = std::min(cellLimit, kMaxGlyphCells);
     uint64_t low = std::clamp<uint32_t>(cellSize, 1, kMaxCellSize);
-    if (GridCells(low, width, height) <= kMaxGlyphCells) return static_cast<uint32_t>(low);
+    if (GridCells(low, width, height) <= most) return static_cast<uint32_t>(low);
     // The grid shrinks as the cell grows: the smallest size that fits, by bisection.
     // A cell as large as the picture gives at most 2 x 2 cells.
     uint64_t high = std::max<uint64_t>({low, width, height, 1});
     while (low < high) {
         const uint64_t middle = low + (high - low) / 2;
-        if (GridCells(middle, width, height) <= kMaxGlyphCells) high = middle;
+        if (GridCells(middle, width, height) <= most) high = middle;
         else low = middle + 1;
     }
     return static_cast<uint32_t>(low);
@@ -49,7 +50,7 @@ GlyphRain::GlyphRain(const GlyphRainSettings& settings, uint32_t width, uint32_t
       highlightCount_(settings.highlightCount),
       flicker_(settings.flicker != 0),
       flickerDivisor_(kFlickerDivisor),
-      cellSize_(CellSizeFor(settings.cellSize, width, height)),
+      cellSize_(CellSizeFor(settings.cellSize, width, height, settings.cellLimit)),
       columns_(static_cast<int32_t>(width / cellSize_ + 1)),
       rows_(static_cast<int32_t>(height / cellSize_ + 1)),
       scroll_(settings.rainMode != 1),

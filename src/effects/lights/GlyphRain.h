@@ -10,7 +10,8 @@
 // (the cell ages at its next visit), bit 17 the highlight flag.
 //
 // Guards: the cell size is used clamped to 1..65,536 and raised until the grid holds at
-// most kMaxGlyphCells cells (the light sizes its batch and places its quads with that
+// most kMaxGlyphCells cells, or the settings' cell limit (the light's share of its
+// show's budget) when lower (the light sizes its batch and places its quads with that
 // one value, CellSize()); a highlight count is int32(stored) - 1 picks, none below 1,
 // at most kMaxHighlightPicks; a grid of one column or row takes its halves through
 // SafeMod (no flicker, start row 0), the numbers still drawn.
@@ -40,6 +41,8 @@ struct GlyphRainSettings {
     int32_t flicker = 0;         // non-zero: random steady glyphs flash bright
     int32_t rainMode = 0;        // 0 scroll, 1 drops, 2 (or other) either at random
     int32_t glyphCount = 1;      // n, the glyph bands of the strip (2..255 as used)
+    uint64_t cellLimit = UINT64_MAX;  // cells the owner may hold (its budget); used
+                                      // below kMaxGlyphCells, at least one cell
 };
 
 // Where the light walks the grid; reset at the start of every step.
@@ -68,8 +71,9 @@ struct GlyphColumn {
 
 class GlyphRain {
 public:
-    // Cells hold at most this many entries (2^19): far above a real grid.
-    static constexpr uint64_t kMaxGlyphCells = uint64_t{1} << 19;
+    // Cells hold at most this many entries: twice the largest real grid (cell size 4
+    // on 1920 x 1080, 130,351 quads), so a hostile size cannot cost a frame more.
+    static constexpr uint64_t kMaxGlyphCells = 2 * 130351;
     static constexpr uint32_t kMaxCellSize = 65536;
     static constexpr int64_t kMaxHighlightPicks = 1048576;
     static constexpr int32_t kMaxGlyphCount = 255;
@@ -82,8 +86,10 @@ public:
     // PickHighlights.
     static std::unique_ptr<GlyphRain> Create(const GlyphRainSettings& settings, uint32_t width, uint32_t height);
     // The cell size the grid uses for `cellSize` on such a picture: clamped to
-    // 1..kMaxCellSize, then the smallest at or above it whose grid fits kMaxGlyphCells.
-    static uint32_t CellSizeFor(uint32_t cellSize, uint32_t width, uint32_t height);
+    // 1..kMaxCellSize, then the smallest at or above it whose grid fits kMaxGlyphCells
+    // and `cellLimit` (a cell as large as the picture, at most 2 x 2 cells, always fits).
+    static uint32_t CellSizeFor(uint32_t cellSize, uint32_t width, uint32_t height,
+                                uint64_t cellLimit = kMaxGlyphCells);
 
     // Clears every highlight flag, then sets it on int32(count) - 1 random cells.
     void PickHighlights();

@@ -111,6 +111,8 @@ private:
     QuadBatch batch_;
     GlyphRainCursor cursor_;
     std::unique_ptr<GlyphRain> engine_;
+    // The grid's cells and quads as part of the show's budget.
+    BudgetShare glyphShare_{sizeof(int32_t) + kBudgetQuadBytes};
     GlyphRainSettings settings_;
     ImageTexture glyphs_;
     std::vector<float> luminance_;  // empty: none

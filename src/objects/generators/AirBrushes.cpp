@@ -71,6 +71,12 @@ void DS_AirBrush::CreateDeviceResources(DS_ParticlesObj* object)
     RebuildQuads();
 }
 
+void DS_AirBrush::HoldLists()
+{
+    DS_TexParticleGenerator::HoldLists();
+    HoldList(pointShare_, budget, points);
+}
+
 void DS_AirBrush::AddPoint(const D3DXVECTOR3& position, float, float, float, float)
 {
     points.emplace_back(position.x, position.y, position.z);

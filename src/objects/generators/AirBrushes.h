@@ -79,12 +79,17 @@ public:
     float aspect = 1.0f;  // not stored
     std::vector<ParticleRecord> points;
 
+    // The particle lists, then the painted points, charged to the show's budget (the
+    // points beyond what it holds are dropped, as those beyond kMaxLiveElements are).
+    void HoldLists() override;
+
 protected:
     void WritePoints(DS_IOF_Virtual& archive) const;
     void ReadPoints(DS_IOF_Virtual& archive, uint32_t version);
 
 private:
     float writtenVisibility_ = -1.0f;  // of the quads last written; none yet
+    BudgetShare pointShare_{kParticleBudgetBytes};  // a copy holds nothing
 };
 
 // [custom] ----------------------------------------------------------------------

@@ -97,7 +97,7 @@ void DS_BrownAnimation::Update(double objectTime, DS_ParticlesObj* object)
 void DS_BrownAnimation::Populate()
 {
     const size_t count = std::min<size_t>(spriteCount.value, kMaxLiveElements);
-    while (sources.size() < count) {
+    while (sources.size() < count && SourceRoom()) {
         const D3DXVECTOR3 p = region.RandomPoint();
         ParticleRecord sprite(p.x, p.y, p.z);
         sprite.AddProcess(std::make_unique<PBrownian>(wander));

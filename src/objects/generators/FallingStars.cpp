@@ -104,7 +104,7 @@ bool DS_FallingStars::NeedsBackground() { return MaskRouteReady(); }
 void DS_FallingStars::SpawnStars(double acceleratedTime)
 {
     const int k = starRate.Count(acceleratedTime);
-    for (int i = 0; i < k && sources.size() < kMaxLiveElements; ++i) sources.push_back(MakeStar());
+    for (int i = 0; i < k && SourceRoom(); ++i) sources.push_back(MakeStar());
 }
 
 ParticleRecord DS_FallingStars::MakeStar()

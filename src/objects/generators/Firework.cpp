@@ -88,7 +88,7 @@ void DS_Firework::Burst(float dt, double clock)
     if (line.mode.value != 0) {
         if (armed && line.GetStateCode() != kInvisible) {
             const float duration = line.GetDuration();
-            for (uint32_t i = 0; i < sparksPerBurst.value && sources.size() < kMaxLiveElements; ++i) AddSpark(duration);
+            for (uint32_t i = 0; i < sparksPerBurst.value && SourceRoom(); ++i) AddSpark(duration);
             armed = false;
         }
         if (line.GetStateCode() == kInvisible) armed = true;
@@ -102,7 +102,7 @@ void DS_Firework::Burst(float dt, double clock)
 
 void DS_Firework::AddSpark(float life)
 {
-    if (sources.size() >= kMaxLiveElements) return;
+    if (!SourceRoom()) return;
     const D3DXVECTOR3& at = position.value;
     ParticleRecord spark = sourcePool.Take(at.x, at.y, at.z);
     SpawnSpark(spark, life);

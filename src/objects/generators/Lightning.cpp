@@ -212,6 +212,8 @@ void DS_LightningGN::Regenerate()
     if (newShapeEachTime.value == 0) SceneRandom::Seed(seed.value);
     bolt.clear();
     treePoints_ = 0;
+    treeShare_.Release();
+    treeRoom_ = treeShare_.HoldUpTo(budget, kMaxLiveElements);
     std::vector<BranchPlan> plans;
     if (branches.value > 0) {
         std::vector<BranchPlan> subPlans;
@@ -226,6 +228,7 @@ void DS_LightningGN::Regenerate()
             plans[static_cast<uint32_t>(SceneRandom::Next()) % plans.size()].subPlans.push_back(sub);
     }
     BuildBranch(start.value, end.value, bolt, static_cast<int32_t>(detail.value), 1.0f, plans, 1.0f);
+    treeShare_.HoldUpTo(budget, treePoints_);
 }
 
 void DS_LightningGN::BuildBranch(const D3DXVECTOR3& s, const D3DXVECTOR3& e, std::vector<BoltPoint>& branch,
@@ -250,7 +253,7 @@ void DS_LightningGN::BuildBranch(const D3DXVECTOR3& s, const D3DXVECTOR3& e, std
         BoltPoint& point = branch[k];
         point.weight = a;
         point.fade = fade * static_cast<float>(n - 1 - k) / static_cast<float>(n - 1);
-        if (planAt[k] >= 0 && treePoints_ < kMaxLiveElements)
+        if (planAt[k] >= 0 && treePoints_ < treeRoom_)
             AttachSubBranch(point, s, e, passes - 1, plans[static_cast<size_t>(planAt[k])]);
         a = std::min(a + weight * (1.0f - t) / static_cast<float>(n), 1.0f);
     }

@@ -22,7 +22,7 @@
 // Limits (named in the source's defaults block; stored values kept): passes run at
 // most kMaxBoltPasses times (a detail of 0 or less, taken signed, runs none); at most
 // kMaxPlansPerLevel plans per level and twig turns; no sub-branch, nor its draws, once
-// the tree holds kMaxLiveElements points. Coinciding points give zero directions (no
+// the tree holds kMaxLiveElements points, or what the show's budget leaves. Coinciding points give zero directions (no
 // width), a core width of 0 a texture length of 0.
 //
 // Stored forms:
@@ -129,4 +129,6 @@ private:
                     WriteCursor& cursor);
 
     size_t treePoints_ = 0;  // points of the tree being generated
+    size_t treeRoom_ = 0;    // sub-branches stop at this many points (cap or budget)
+    BudgetShare treeShare_{sizeof(BoltPoint) + 2 * kBudgetQuadBytes};  // the tree's part of the show's budget
 };

@@ -69,7 +69,7 @@ void DS_ParticleGenerator::EmitTrails(double objectTime)
     const auto parts = static_cast<float>(int64_t{n} + 1);
     for (ParticleRecord& source : sources) {
         const D3DXVECTOR3 d = source.position - source.previous;
-        for (int64_t i = 1; i <= n && trails.size() < kMaxLiveElements; ++i) {
+        for (int64_t i = 1; i <= n && TrailRoom(); ++i) {
             const D3DXVECTOR3 p = source.previous + d * (static_cast<float>(i) / parts);
             ParticleRecord particle = trailPool.Take(p.x, p.y, p.z);
             AddDefaultProcesses(particle, source);
@@ -83,6 +83,13 @@ void DS_ParticleGenerator::StepParticles(float dt)
 {
     sourcePool.StepAndCollect(sources, dt);
     trailPool.StepAndCollect(trails, dt);
+    HoldLists();
+}
+
+void DS_ParticleGenerator::HoldLists()
+{
+    HoldList(sourceShare_, budget, sources);
+    HoldList(trailShare_, budget, trails);
 }
 
 void DS_ParticleGenerator::WriteFields(DS_IOF_Virtual& archive) const

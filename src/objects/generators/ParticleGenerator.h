@@ -9,8 +9,9 @@
 // Clocks. The object time arrives in double; the time speed (value 50, scale 0.02)
 // and the trail counter take their differences in double, then particles step in float.
 //
-// Limits: sources, and trails, stop at kMaxLiveElements. Every stored source is read;
-// the first kMaxLiveElements are kept. Emission stops at the trail cap.
+// Limits: sources, and trails, stop at kMaxLiveElements, or earlier when the show's
+// budget is spent. Every stored source is read; the first kMaxLiveElements are kept
+// (and of those what the budget holds). Emission stops at the trail cap.
 //
 // Particles are pooled: dead sources and trails are kept (sourcePool, trailPool) and new
 // ones take their storage, so a steady flow allocates nothing.
@@ -69,8 +70,15 @@ public:
     // := its position. Stops at the trail cap.
     void EmitTrails(double objectTime);
     // Steps the sources and then the trails with dt and erases the dead ones (order kept,
-    // their storage into the pools).
+    // their storage into the pools); what died goes back to the show's budget.
     void StepParticles(float dt);
+    // Whether the sources (the trails) may take one more: under kMaxLiveElements and
+    // within the show's budget.
+    bool SourceRoom() { return RoomForOne(sourceShare_, budget, sources); }
+    bool TrailRoom() { return RoomForOne(trailShare_, budget, trails); }
+    // The run-time object is made: the live lists as they are (stored ones too) are
+    // charged to the show's budget; what does not fit is dropped from the end.
+    virtual void HoldLists();
 
     void Write(DS_IOF_Virtual& archive) const override { WriteFields(archive); }
     void WriteFields(DS_IOF_Virtual& archive) const;
@@ -87,4 +95,8 @@ public:
     std::vector<ParticleRecord> trails;
     ParticlePool sourcePool;  // not copied
     ParticlePool trailPool;   // not copied
+
+private:
+    BudgetShare sourceShare_{kParticleBudgetBytes};  // a copy holds nothing
+    BudgetShare trailShare_{kParticleBudgetBytes};
 };

@@ -16,6 +16,7 @@
 // Index: [record] [process] [kinds] [brownian] [pool]
 #pragma once
 
+#include "common/NumericGuards.h"
 #include "params/MediaGeometry.h"
 #include "params/ScaledParam.h"
 
@@ -224,6 +225,11 @@ private:
 
 // Every PBrownian of every record in `records` reads `owner` from now on.
 void RepointBrownian(std::vector<ParticleRecord>& records, const BrownianOwner& owner);
+
+// What one live particle costs a show's budget: its record with a few behaviours,
+// twice (a dead one's storage stays in its pool, which never holds more than the list's
+// peak), and its drawn quad.
+inline constexpr uint64_t kParticleBudgetBytes = 2 * (sizeof(ParticleRecord) + 4 * 64) + kBudgetQuadBytes;
 
 // [pool] --------------------------------------------------------------------------
 // Dead particles kept for new ones. Memory only grows; a copy starts empty (spares are

@@ -33,6 +33,7 @@ uint32_t ChunksFor(uint32_t quads) { return (quads + kMaxQuadsPerBuffer - 1) / k
 DS_ParticlesObj::DS_ParticlesObj(std::unique_ptr<DS_ParticleGenerator> clone)
     : DS_ABObj(std::move(clone)), generator_(static_cast<DS_ParticleGenerator&>(Constructor()))
 {
+    generator_.HoldLists();
     generator_.CreateDeviceResources(this);
 }
 

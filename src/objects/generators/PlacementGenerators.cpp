@@ -118,6 +118,13 @@ void DS_ParticleOriginGenerator::ExpireOrigins(float dt)
         ++kept;
     }
     origins.erase(origins.begin() + static_cast<std::ptrdiff_t>(kept), origins.end());
+    HoldList(originShare_, budget, origins);
+}
+
+void DS_ParticleOriginGenerator::HoldLists()
+{
+    DS_StaticGenerator::HoldLists();
+    HoldList(originShare_, budget, origins);
 }
 
 void DS_ParticleOriginGenerator::SpawnByRate(float dt)
@@ -126,7 +133,7 @@ void DS_ParticleOriginGenerator::SpawnByRate(float dt)
     spawnAccumulator += dt;
     const double rate = double{TimeLine().GetVisibility()} * static_cast<float>(originsPerSecond.value);
     const double period = SafeDiv(1.0, rate, std::numeric_limits<double>::infinity());
-    while (spawnAccumulator > period && origins.size() < kMaxLiveElements) {
+    while (spawnAccumulator > period && RoomForOne(originShare_, budget, origins)) {
         const double rest = spawnAccumulator - period;
         if (!(rest < spawnAccumulator)) {
             spawnAccumulator = 0.0;  // too large to count down: the backlog is dropped

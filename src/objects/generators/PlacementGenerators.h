@@ -7,7 +7,7 @@
 //   callbacks and deleted when their life runs out. Its Update steps the emitters, not
 //   the particle lists. Spawning draws 1 per emitter (the direction); an invisible phase
 //   is caught up as a burst. The spawn loop is bounded: it stops at the emitter cap
-//   (kMaxLiveElements; the rest waits for room), and a subtraction that no longer lowers
+//   (kMaxLiveElements, or the show's budget; the rest waits for room), and a subtraction that no longer lowers
 //   the accumulator resets it to 0 and ends the loop. The accumulator is a double.
 // DS_ParticleRctRgnGenerator: the particles belong to a rectangle (a MediaQuad).
 //
@@ -114,7 +114,8 @@ public:
     // ExpireOrigins (dt), then as many SpawnOrigin as the accumulated time holds at
     // 1 / (visibility x origins per second) each (none while that product is 0).
     void SpawnByRate(float dt);
-    // Steps every emitter in order and removes those whose life fell below 0.
+    // Steps every emitter in order and removes those whose life fell below 0 (given
+    // back to the show's budget).
     void ExpireOrigins(float dt);
 
     void WriteOriginPart(DS_IOF_Virtual& archive) const;
@@ -130,6 +131,12 @@ public:
     MediaSpeedParam originTimeSpeed;
     std::vector<MovingOrigin> origins;
     double spawnAccumulator = 0.0;
+
+    // The particle lists, then the origins, charged to the show's budget.
+    void HoldLists() override;
+
+private:
+    BudgetShare originShare_{sizeof(MovingOrigin)};  // a copy holds nothing
 };
 
 // [region] ----------------------------------------------------------------------

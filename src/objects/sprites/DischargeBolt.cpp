@@ -109,9 +109,11 @@ uint32_t DS_DischargeFXConstructor::PathSegments() const { return std::min(sprit
 
 void DS_DischargeFXConstructor::InitParticle(SpriteState&)
 {
+    // Called once per sprite: the paths are sized only when their size changes (their
+    // records are all rewritten when the pending paths are made).
     const uint32_t m = PathSegments();
-    current_.assign(m, Segment{});
-    next_.assign(m, Segment{});
+    if (current_.size() != m) current_.assign(m, Segment{});
+    if (next_.size() != m) next_.assign(m, Segment{});
     pendingState_ = SceneRandom::State();
     pathsPending_ = true;
     SceneRandom::Skip(m > 0 ? 4ull * (m - 1) : 0);
@@ -149,7 +151,9 @@ void DS_DischargeFXConstructor::GeneratePath(Path& path) const
     D3DXVECTOR3 previous = start;
     for (size_t g = 0; g < n; ++g) {
         const D3DXVECTOR3 d = end - previous;
-        const float length = std::sqrt(D3DXVec3Dot(&d, &d)) / static_cast<float>(n - g);
+        // In double: the float square overflows for ends about 1.8e19 apart.
+        const double squared = double{d.x} * d.x + double{d.y} * d.y + double{d.z} * d.z;
+        const auto length = static_cast<float>(std::sqrt(squared) / static_cast<double>(n - g));
         D3DXVECTOR3 direction = d;
         if (g + 1 < n) {
             const float a = RandomRange(-spread, spread);

@@ -37,7 +37,10 @@ void SwapWhen(int flag, float pair[2])
 
 // [geometry] -----------------------------------------------------------------
 
-ParticleGeomArray::ParticleGeomArray(DS_BaseSpriteProp& owner) : owner_(owner) {}
+ParticleGeomArray::ParticleGeomArray(DS_BaseSpriteProp& owner)
+    : owner_(owner), budgetShare_(sizeof(SpriteState) + sizeof(std::unique_ptr<SpriteState>) + kBudgetQuadBytes)
+{
+}
 
 ParticleGeomArray::~ParticleGeomArray() = default;
 
@@ -51,7 +54,8 @@ void ParticleGeomArray::SetSpriteCount(unsigned int n)
 {
     if (n == 0) return;
     CreateQuadBuffers(g_device, *this, std::min(n, kMaxQuadsPerBuffer));
-    const uint32_t live = std::min(n, kMaxLiveElements);
+    // The list only grows; past the show's budget it stops as at its own cap.
+    const size_t live = budgetShare_.HoldUpTo(owner_.budget, std::max<size_t>(sprites_.size(), std::min(n, kMaxLiveElements)));
     while (sprites_.size() < live) {
         auto sprite = std::make_unique<SpriteState>();
         sprite->Init(owner_);
@@ -159,7 +163,8 @@ void DS_SpriteArrayObj::Render(DS_2D_Light* context)
     draw.frame = geometry_.CurrentTexture();
     draw.secondImage = secondImage_.Get();
     draw.blendMode = controller_.blendMode.value;
-    draw.count = std::min(controller_.GetActiveCount(), controller_.DrawnSpriteCount());
+    draw.count = std::min({controller_.GetActiveCount(), controller_.DrawnSpriteCount(),
+                           static_cast<uint32_t>(geometry_.Sprites().size())});
     context->DrawSpriteArray(draw);
 }
 

@@ -7,8 +7,9 @@
 // every sprite each frame and writes one quad per sprite into its managed buffers.
 // The sprite count is bound: a change re-makes the buffers and grows the list.
 // Two limits keep a hostile count harmless (the stored count is kept): the list grows
-// to the controller's LiveSpriteCount(), and the buffers hold DrawnSpriteCount()
-// quads; sprites between the two are updated but not drawn.
+// to the controller's LiveSpriteCount() (or what the show's budget leaves), and the
+// buffers hold DrawnSpriteCount() quads; sprites between the two are updated but not
+// drawn.
 //
 // Long runs: the sheet switch time and the animated image's last switch hold clock
 // values and are doubles.
@@ -51,7 +52,8 @@ public:
     void BindSpriteCount(MediaParamT<unsigned int>& count);
     // n = 0 changes nothing. Otherwise buffers for min(n, quad limit) quads on
     // g_device, and new sprites (Init, InitAlphaPulse, the controller's InitParticle)
-    // until the list holds the controller's LiveSpriteCount().
+    // until the list holds the controller's LiveSpriteCount(), or as many as the
+    // owner's show budget leaves room for.
     void SetSpriteCount(unsigned int n);
     // The slide restarts: the controller's Restart, then every sprite's timers.
     void Restart();
@@ -80,6 +82,7 @@ private:
 
     DS_BaseSpriteProp& owner_;
     std::vector<std::unique_ptr<SpriteState>> sprites_;
+    BudgetShare budgetShare_;  // the sprites' part of the owner's show budget
     double sheetSwitchTime_ = 0.0;
     unsigned int sheetFrame_ = 0;
     ParamBindingList bindings_;  // last: unbinds before the sprites go

@@ -208,7 +208,7 @@ void DS_3D_in_2D_array::LoadGeometry()
 void DS_3D_in_2D_array::SetItemCount(unsigned int count)
 {
     const size_t wanted = std::min<size_t>(count, kMaxArrayItems);
-    while (items_.size() < wanted) {
+    while (items_.size() < wanted && RoomForOne(itemShare_, document_.budget, items_)) {
         auto item = std::make_unique<DS_Frame>();
         std::copy(std::begin(geometry_.bounds), std::end(geometry_.bounds), std::begin(item->bounds));
         item->SetController(std::make_unique<DS_LeafFallAnim>(document_.drift));
@@ -222,6 +222,7 @@ void DS_3D_in_2D_array::SetItemCount(unsigned int count)
         geometry_.children.erase(geometry_.children.begin());
         items_.erase(items_.begin());
     }
+    itemShare_.Hold(document_.budget, items_.size());
 }
 
 void DS_3D_in_2D_array::Update(double objectTime)

@@ -13,8 +13,9 @@
 // each step on their own object time. It and the items' last times are doubles (a
 // saver runs all night); steps are floats.
 //
-// Caps: at most kMaxArrayItems items are built (the stored count is kept); items
-// beyond it make no random draws.
+// Caps: at most kMaxArrayItems items are built (the stored count is kept), fewer when
+// the show's budget is spent; items beyond make no random draws. The render context
+// draws at most its face limit of items x mesh triangles a frame.
 //
 // Random draws:
 // - a new item: 4 (x0, y0, sway factor, pace), then per rotation pair 0 to 2 the sign
@@ -146,7 +147,8 @@ public:
     void Update(double objectTime) override;
 
     // Appends items (first four floats from the geometry, turning about the mesh's
-    // centre) or deletes the first ones until min(count, kMaxArrayItems) remain.
+    // centre) or deletes the first ones until min(count, kMaxArrayItems) remain; growth
+    // stops where the show's budget does.
     void SetItemCount(unsigned int count);
 
     const TexturedMesh& Geometry() const { return geometry_; }
@@ -159,4 +161,5 @@ private:
     DS_3D_in_2D_array_Constructor& document_;  // the copy the DS_ABObj part owns
     TexturedMesh geometry_;
     std::vector<std::unique_ptr<DS_Frame>> items_;
+    BudgetShare itemShare_{sizeof(DS_Frame) + sizeof(DS_LeafFallAnim) + 64};  // the items' part of the show's budget
 };

@@ -71,4 +71,16 @@ TEST_F(GlyphBenchmark, DISABLED_GlyphLightAgainstAPlainLight)
                   MeasureSteps([&](double t) { large.StepAndFill(t); }, kBlocks, kFramesPerBlock, 0.0), "-", 0);
 }
 
+// A benchmark, not a test (scripts/bench runs it): the falling-glyph light with a cell
+// size of 1 on a 2048 x 1536 picture (the grid stops at its cell cap), its load and
+// frames at the bench size, for the hostile section.
+TEST_F(GlyphBenchmark, DISABLED_HostileBenchmarkGlyphGridAtItsCap)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    const std::vector<uint8_t> bytes = WriteEffectSlide(GlyphBenchSlide(2048, 1536, 1), {});
+    const BenchFrame frame = PlayerFrame(device_.Get(), [this]() -> DS_SlideShow_Light& { return Show(); });
+    PrintHostileRow("hostile: glyph grid of cell 1 on 2048 x 1536",
+                    MeasureHostile(device_.Get(), [&] { ASSERT_EQ(Load(bytes, kPlacementFill), S_OK); }, frame, 3, 10));
+}
+
 }  // namespace

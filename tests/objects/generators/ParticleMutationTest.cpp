@@ -16,6 +16,7 @@
 #include "objects/generators/RadialRays.h"
 #include "objects/generators/SingleRectGenerators.h"
 #include "objects/generators/Smoke.h"
+#include "slides/SlideBench.h"
 
 #include <algorithm>
 #include <functional>
@@ -148,7 +149,11 @@ protected:
     // rate, the source cap by a stored list past it (3 MB), the emitter cap by a huge
     // rate. Each play fills its cap once (262,144 trails, sources or emitters; the
     // particles also drawn, 16 chunks), which costs about two frames of the first row.
-    std::vector<uint8_t> SaturatedTrailRate()
+    std::vector<uint8_t> SaturatedTrailRate() { return OneObject(TrailRateGenerator()); }
+    std::vector<uint8_t> SourcesPastTheCap() { return OneObject(SourcesGenerator()); }
+    std::vector<uint8_t> EmitterRatePastTheCap() { return OneObject(EmitterGenerator()); }
+
+    static std::unique_ptr<DS_ABObj_Constructor> TrailRateGenerator()
     {
         auto g = std::make_unique<TestTexGenerator>();
         Look(*g, 0);
@@ -156,26 +161,69 @@ protected:
         g->trailSwitch.value = 1;
         g->quadSide = 2.0f;
         for (float x : {16.0f, 48.0f}) g->sources.emplace_back(x, 32.0f, 0.0f);
-        return OneObject(std::move(g));
+        return g;
     }
 
-    std::vector<uint8_t> SourcesPastTheCap()
+    static std::unique_ptr<DS_ABObj_Constructor> SourcesGenerator()
     {
         auto g = std::make_unique<TestParticleGenerator>();
         g->quadSide = 2.0f;
         g->sources.resize(kMaxLiveElements + 1);
         for (size_t i = 0; i < g->sources.size(); ++i)
             g->sources[i].position = D3DXVECTOR3(float(i % 64), float(i / 64 % 64), 0.0f);
-        return OneObject(std::move(g));
+        return g;
     }
 
-    std::vector<uint8_t> EmitterRatePastTheCap()
+    static std::unique_ptr<DS_ABObj_Constructor> EmitterGenerator()
     {
         auto g = std::make_unique<TestOriginGenerator>();
         Look(*g, 2);
         g->originLife.value = 50;
         g->originsPerSecond.value = 0xFFFFFFFFu;
-        return OneObject(std::move(g));
+        return g;
+    }
+
+    // A firework bursting with every spark it may hold, each leaving saturated trails.
+    static std::unique_ptr<DS_ABObj_Constructor> FireworkGenerator()
+    {
+        auto g = std::make_unique<DS_FireworkSimple>();
+        Look(*g, 1);
+        g->effectLink = ContentEffectLink(kGlowLink);
+        g->position.value = D3DXVECTOR3(32, 32, 0);
+        g->sparksPerBurst.value = 0xFFFFFFFFu;
+        g->sparkSize.value = 2;
+        g->burstSpeed.SetValue(10, nullptr);
+        g->trailSwitch.value = 1;
+        g->trailRate.value = 0xFFFFFFFFu;
+        g->life.SetValue(50, nullptr);
+        g->TimeLine().mode.value = 1;
+        return g;
+    }
+
+    // Every cap of the rows above twice, and two saturated fireworks: lists that want
+    // several times the show's budget.
+    std::vector<uint8_t> EveryCapTwice()
+    {
+        ObjectList objects;
+        for (int i = 0; i < 2; ++i) {
+            objects.push_back(TrailRateGenerator());
+            objects.push_back(SourcesGenerator());
+            objects.push_back(EmitterGenerator());
+            objects.push_back(FireworkGenerator());
+        }
+        return WriteEffectSlide(Recipe(), std::move(objects));
+    }
+
+    // The live elements of every generator on the slide: particles, emitters, points.
+    size_t LiveElements()
+    {
+        size_t live = 0;
+        for (size_t i = 0; i < Show().Slides()[0]->Objects().size(); ++i) {
+            DS_ParticleGenerator& g = Particles(i).Generator();
+            live += g.sources.size() + g.trails.size();
+            if (auto* origins = dynamic_cast<DS_ParticleOriginGenerator*>(&g)) live += origins->origins.size();
+        }
+        return live;
     }
 
     std::vector<uint8_t> OneObject(std::unique_ptr<DS_ABObj_Constructor> generator)
@@ -354,6 +402,49 @@ TEST_F(ParticleMutationTest, AllocationFailuresEndInAShowOrAShownError)
         PrintSweep(row.name, counts);
         EXPECT_GT(counts.outOfMemory, 0u);
         if (HasFailure()) return;
+    }
+}
+
+// Lists that want several times the show's budget: at every frame the live elements
+// of all of them are charged and stay within it, the budget fills, and dropping the show
+// gives all of it back.
+TEST_F(ParticleMutationTest, ManySaturatedGeneratorsStayWithinTheShowBudget)
+{
+    ASSERT_EQ(Load(EveryCapTwice()), S_OK);
+    const std::shared_ptr<ShowBudget> budget = Show().Budget();
+    for (double t : {0.0, 0.05, 0.1, 0.15, 0.5}) {
+        Frame(t);
+        SCOPED_TRACE(t);
+        EXPECT_LE(LiveElements(), budget->Elements()) << "every live element is charged";
+        EXPECT_LE(budget->Elements(), budget->ElementLimit());
+        EXPECT_LE(budget->Bytes(), budget->ByteLimit());
+    }
+    EXPECT_GT(budget->PeakBytes() + budget->ByteLimit() / 8, budget->ByteLimit()) << "the budget was reached";
+    scene_.show.reset();
+    EXPECT_EQ(budget->Elements(), 0u) << "a dropped show gives its budget back";
+    EXPECT_EQ(budget->Bytes(), 0u);
+}
+
+// A benchmark, not a test (scripts/bench runs it): the worst-case generator documents,
+// their load and frames at the bench size, for the hostile section. By hand:
+//   scripts/wine-run build/bin/generators_tests.exe --gtest_also_run_disabled_tests
+//       --gtest_filter='*HostileBenchmark*'
+TEST_F(ParticleMutationTest, DISABLED_HostileBenchmarkCapsAndTheFullBudget)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {"hostile: saturated trail rate", SaturatedTrailRate()},
+        {"hostile: sources past the cap", SourcesPastTheCap()},
+        {"hostile: emitter rate past the cap", EmitterRatePastTheCap()},
+        {"hostile: every particle cap twice (budget full)", EveryCapTwice()},
+    };
+    for (const auto& row : rows) {
+        const std::vector<uint8_t>& bytes = row.bytes;
+        const BenchFrame frame = PlayerFrame(device_.Get(), [this]() -> DS_SlideShow_Light& { return Show(); });
+        PrintHostileRow(row.name, MeasureHostile(device_.Get(), [&] { ASSERT_EQ(Load(bytes), S_OK); }, frame, 3, 10));
     }
 }
 

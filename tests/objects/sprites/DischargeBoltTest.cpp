@@ -79,6 +79,23 @@ TEST(DischargeBolt, AStartOnItsEndGivesZeroAxesAndFiniteSegments)
     }
 }
 
+// Ends further apart than a float's square reaches (about 1.8e19): every segment's
+// length and midpoint stay finite and the path still runs from start to end.
+TEST(DischargeBolt, FarApartEndsGiveFiniteSegments)
+{
+    const D3DXVECTOR3 start{-1e20f, 0.0f, 0.0f}, end{1e20f, 3e19f, 0.0f};
+    DS_DischargeFXConstructor bolt = Bolt(4, start, end);
+    bolt.jitter.SetValue(0, nullptr);
+    Path path(4);
+    bolt.GeneratePath(path);
+    for (const auto& segment : path) {
+        EXPECT_TRUE(std::isfinite(segment.length));
+        EXPECT_GT(segment.length, 5e19f);
+        EXPECT_TRUE(std::isfinite(segment.midpoint.x) && std::isfinite(segment.midpoint.y));
+    }
+    EXPECT_TRUE(Near(SegmentEnd(path.back(), 1.0f), end, 1e15f)) << "the last segment ends at the end point";
+}
+
 // Sprites as the glowing object updates them: PreUpdate, the clock, then each sprite.
 struct BoltFrame {
     explicit BoltFrame(DS_DischargeFXConstructor& b, size_t sprites) : bolt(b), states(sprites)
@@ -356,6 +373,29 @@ TEST_F(BoltDrawTest, DISABLED_BoltBenchmarkSixteenSegmentsAgainstThePlainSlide)
     const BenchFrame frame = PlayerFrame(device_.Get(), Show());
     const ToggledTimes t = MeasureToggled(device_.Get(), frame, 6, 200, [&](bool on) { object.SetEnabled(on); }, 1);
     PrintBenchRow("bolt 16 segments glowing", BenchKind::Frame, t.on, "plain slide", t.off.medianMs);
+}
+
+// A benchmark, not a test (scripts/bench runs it): bolts whose stored sprite count is
+// 0xFFFFFFFF (262,144 sprites, a path of 16,384 segments each), one and four on a slide,
+// their load and frames at the bench size, for the hostile section. By hand:
+//   scripts/wine-run build/bin/sprites_tests.exe --gtest_also_run_disabled_tests
+//       --gtest_filter='*HostileBenchmark*'
+TEST_F(BoltDrawTest, DISABLED_HostileBenchmarkSaturatedBolts)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    const BenchFrame frame = PlayerFrame(device_.Get(), [this]() -> DS_SlideShow_Light& { return Show(); });
+    for (int bolts : {1, 4}) {
+        ObjectList objects;
+        for (int i = 0; i < bolts; ++i)
+            objects.push_back(Doc([](auto& b) {
+                b.firstImage.SetKey(kStrip);
+                b.spriteCount.value = 4294967295u;
+                b.endPoint.value = D3DXVECTOR3(900, 600, 0);
+            }));
+        const std::vector<uint8_t> bytes = WriteEffectSlide(Recipe(), std::move(objects));
+        PrintHostileRow(bolts == 1 ? "hostile: bolt of 0xFFFFFFFF sprites" : "hostile: four such bolts (budget full)",
+                        MeasureHostile(device_.Get(), [&] { ASSERT_EQ(Load(bytes, kPlacementStretch), S_OK); }, frame, 3, 10));
+    }
 }
 
 }  // namespace

@@ -48,4 +48,31 @@ TEST_F(SpriteBenchmark, DISABLED_ThousandSpritesAgainstThePlainSlide)
                   MeasureSteps([&](double t) { object.Update(t); }, kBlocks, kFramesPerBlock, 1000.0), "-", 0);
 }
 
+// A benchmark, not a test (scripts/bench runs it): sprite objects whose stored count
+// is 0xFFFFFFFF (262,144 sprites each), one and four on a slide (four want more than
+// the show's budget), their load and frames at the bench size, for the hostile section.
+TEST_F(SpriteBenchmark, DISABLED_HostileBenchmarkSaturatedSprites)
+{
+    ASSERT_TRUE(ResetDevice(kBenchWidth, kBenchHeight)) << "nothing of the default pool lives yet";
+    const FileLinkKey image = SpritePictureLink(1);
+    EffectSlideRecipe recipe(1024, 768);
+    recipe.embeddedEffects.clear();
+    recipe.images = {SpritePicture(image, [](UINT, UINT) -> D3DCOLOR { return 0x80FFC080; }, 32, 32)};
+    const BenchFrame frame = PlayerFrame(device_.Get(), [this]() -> DS_SlideShow_Light& { return Show(); });
+    for (int objects : {1, 4}) {
+        ObjectList list;
+        for (int i = 0; i < objects; ++i) {
+            auto sprites = std::make_unique<TestSpriteController>();
+            sprites->firstImage.SetKey(image);
+            sprites->spriteCount.value = 4294967295u;
+            sprites->spriteSize.value = 8;
+            sprites->drift = 10.0f;
+            list.push_back(std::move(sprites));
+        }
+        const std::vector<uint8_t> bytes = WriteEffectSlide(recipe, std::move(list));
+        PrintHostileRow(objects == 1 ? "hostile: sprite count 0xFFFFFFFF" : "hostile: four such sprite objects (budget full)",
+                        MeasureHostile(device_.Get(), [&] { ASSERT_EQ(Load(bytes, kPlacementStretch), S_OK); }, frame, 3, 10));
+    }
+}
+
 }  // namespace

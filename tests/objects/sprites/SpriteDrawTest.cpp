@@ -375,6 +375,28 @@ TEST_F(SpriteDrawTest, AHostileCountIsCutToTheTwoLimitsAndKeptAsStored)
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kWhite, 8)) << "the first sprites are drawn";
 }
 
+// Four hostile counts on one slide want four full lists: together they stop at the
+// show's budget (the objects made first keep theirs whole, later ones get what is left)
+// and the show plays; dropping the show gives the budget back.
+TEST_F(SpriteDrawTest, ManyHostileCountsShareTheShowBudget)
+{
+    ObjectList objects;
+    for (int i = 0; i < 4; ++i) objects.push_back(SpriteDoc(kFirst, [](auto& s) { s.spriteCount.value = 4294967295u; }));
+    Play(Recipe(BlackTexel, {SpritePicture(kFirst, WhiteTexel)}), std::move(objects), 0.05);
+    const std::shared_ptr<ShowBudget> budget = Show().Budget();
+    size_t live = 0;
+    for (size_t i = 0; i < 4; ++i) live += Sprites(i).size();
+    EXPECT_EQ(Sprites(0).size(), size_t{kMaxLiveElements}) << "the first object is made whole";
+    EXPECT_LT(Sprites(3).size(), size_t{kMaxLiveElements}) << "the last one meets the spent budget";
+    EXPECT_LE(live, budget->Elements()) << "every live sprite is charged";
+    EXPECT_LE(budget->Elements(), budget->ElementLimit());
+    EXPECT_LE(budget->Bytes(), budget->ByteLimit());
+    EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kWhite, 8)) << "the first sprites are drawn";
+    scene_.show.reset();
+    EXPECT_EQ(budget->Elements(), 0u) << "a dropped show gives its budget back";
+    EXPECT_EQ(budget->Bytes(), 0u);
+}
+
 TEST_F(SpriteDrawTest, LegacyConversionNeverReplacesAStoredLinkWithAnEmptyOne)
 {
     Play(Recipe(BlackTexel, {}), {});  // a current manager
