@@ -276,7 +276,7 @@ TEST_F(EffectMutationTest, TheLightsDocumentsMutatedLoadOrAreRefused)
     TruncateAndMutate(GlassBallDocument(1), 100, 20261221);
 }
 
-// Every effect, then each light, loaded and played while each allocation in turn fails.
+// Every effect, then each light, loaded and played while allocations in turn fail (kHeavyDocumentSweep).
 TEST_F(EffectMutationTest, AllocationFailuresEndInAShowOrAShownError)
 {
     const std::pair<const char*, std::vector<uint8_t>> documents[] = {
@@ -287,7 +287,7 @@ TEST_F(EffectMutationTest, AllocationFailuresEndInAShowOrAShownError)
     };
     for (const auto& [name, document] : documents) {
         SCOPED_TRACE(name);
-        const SweepCounts counts = SweepAllocationFailures(document, {0.0, 0.5, 40.0});
+        const SweepCounts counts = SweepAllocationFailures(document, {0.0, 0.5, 40.0}, kHeavyDocumentSweep);
         PrintSweep(name, counts);
         EXPECT_GT(counts.outOfMemory, 0u);
         if (HasFailure()) return;

@@ -25,6 +25,11 @@ struct SweepPositions {
     uint64_t spread = 0;
 };
 
+// For documents whose load creates many device resources (effects, lights, generator
+// pools): every one of the first allocations, where the reading happens, then a spread
+// over resource creation and frames, so the sweep stays within a CI entry's time.
+constexpr SweepPositions kHeavyDocumentSweep{300, 1, 60};
+
 // What a sweep saw: the allocations of the undisturbed run, and how the failing runs
 // ended.
 struct SweepCounts {

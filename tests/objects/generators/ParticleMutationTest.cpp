@@ -392,13 +392,13 @@ TEST_F(ParticleMutationTest, TruncationsAndRandomMutationsLoadOrAreRefused)
 }
 
 // Each document but the cap rows (whose frames fill a cap: the same code, far more
-// allocations) loaded and played while each allocation in turn fails.
+// allocations) loaded and played while allocations in turn fail (kHeavyDocumentSweep).
 TEST_F(ParticleMutationTest, AllocationFailuresEndInAShowOrAShownError)
 {
     for (const Row& row : Rows()) {
         if (row.truncations != 0) continue;
         SCOPED_TRACE(row.name);
-        const SweepCounts counts = SweepAllocationFailures(row.document(*this), {0.0, 0.5, 40.0});
+        const SweepCounts counts = SweepAllocationFailures(row.document(*this), {0.0, 0.5, 40.0}, kHeavyDocumentSweep);
         PrintSweep(row.name, counts);
         EXPECT_GT(counts.outOfMemory, 0u);
         if (HasFailure()) return;
