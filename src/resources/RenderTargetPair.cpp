@@ -104,7 +104,13 @@ IDirect3DTexture9* RenderTargetPair::Swap(IDirect3DDevice9* device)
     if (!device || !HasTextures() || !saved.Holds()) return nullptr;
     index = (index + 1) % 2;
     current = textures[index];
-    TargetCurrent(device);
+    if (!TargetCurrent(device)) {
+        // The device refused the other texture: the clear would wipe the result just
+        // drawn, which is still the target. Keep drawing there and report the failure.
+        index = (index + 1) % 2;
+        current = textures[index];
+        return nullptr;
+    }
     device->Clear(0, nullptr, D3DCLEAR_TARGET, kSwapClear, 1.0f, 0);
     return textures[(index + 1) % 2].Get();
 }

@@ -60,7 +60,8 @@ public:
 
     // Makes the other texture current and render target 0, cleared to opaque black, and
     // returns the texture drawn into before (owned by the pair). Null (and nothing
-    // changed) without textures or outside Begin .. End.
+    // changed) without textures, outside Begin .. End, or when the device refuses the
+    // other texture as its target.
     IDirect3DTexture9* Swap(IDirect3DDevice9* device);
 
     // Restores the saved render target 0 and depth surface and drops them; does nothing

@@ -65,6 +65,28 @@ TEST_F(PairTest, SwapHandsBackWhatWasDrawnAndEndRestoresTheTargets)
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, {0, 0, 255})) << "composition never touched the back buffer";
 }
 
+// A swap the device refuses (here: the pair's textures belong to another device than
+// the one asked to swap) answers null and changes nothing: the result drawn so far stays
+// current and is not cleared.
+TEST_F(PairTest, ASwapTheDeviceRefusesKeepsTheResultDrawnSoFar)
+{
+    RenderTargetPair pair;
+    ASSERT_TRUE(pair.Create(device_.Get(), 64, 32));
+    IDirect3DTexture9* first = pair.Current();
+    ASSERT_TRUE(pair.Begin(device_.Get()));
+    ClearTarget(kRed);
+
+    D3DPRESENT_PARAMETERS pp = PresentParameters(64, 64);
+    ComHolder<IDirect3DDevice9> other;
+    ASSERT_TRUE(SUCCEEDED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                             D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, other.Receive())));
+    EXPECT_EQ(pair.Swap(other.Get()), nullptr) << "the other device cannot render into the pair";
+    EXPECT_EQ(pair.Current(), first) << "the texture drawn so far stays current";
+    EXPECT_EQ(pair.Index(), 0);
+    pair.End(device_.Get());
+    EXPECT_TRUE(ProbeTexture(first).Near(8, 8, {255, 0, 0, 255}, 1, true)) << "and keeps what was drawn";
+}
+
 TEST_F(PairTest, PairsWithoutTexturesStartNoComposition)
 {
     struct Case {
