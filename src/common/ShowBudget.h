@@ -96,8 +96,8 @@ public:
         held_ = count;
         return true;
     }
-    // As many of `wanted` elements as the budget leaves room for, at least `count`
-    // when that is what the share holds already; then holds that many.
+    // Holds `wanted` elements, or as many as the budget leaves room for beside what
+    // other shares hold; answers how many it now holds.
     size_t HoldUpTo(ShowBudget* budget, size_t wanted)
     {
         if (Hold(budget, wanted)) return wanted;
