@@ -24,9 +24,11 @@ inline constexpr uint32_t kMaxLiveElements = 262144;
 // What all live lists of one loaded show together may hold (every object of every
 // slide, since all exist from load), in elements and in the bytes behind them. A list
 // past it stops growing as at kMaxLiveElements. Sized so that a show holding all of it
-// still loads and plays a frame in bounded time; real shows stay far inside.
-inline constexpr uint64_t kShowBudgetElements = 1048576;
-inline constexpr uint64_t kShowBudgetBytes = uint64_t{256} << 20;
+// on one slide still loads and plays a frame in bounded time (every live element is
+// stepped and drawn each frame); real shows stay far inside (the embedded demo's
+// peak is about 40,000 elements and 29 MB, its fireworks at their fullest).
+inline constexpr uint64_t kShowBudgetElements = 262144;
+inline constexpr uint64_t kShowBudgetBytes = uint64_t{128} << 20;
 // Bytes a drawn quad costs beyond its record: four 24-byte vertices and six 16-bit
 // indices, once in the object's own copy and once in the device's buffer.
 inline constexpr uint64_t kBudgetQuadBytes = 2 * (4 * 24 + 6 * 2);

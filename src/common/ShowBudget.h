@@ -96,18 +96,26 @@ public:
         held_ = count;
         return true;
     }
-    // Holds `wanted` elements, or as many as the budget leaves room for beside what
-    // other shares hold; answers how many it now holds.
-    size_t HoldUpTo(ShowBudget* budget, size_t wanted)
+    // How many of `wanted` elements this share could hold in `budget` beside what other
+    // shares hold, taking nothing. A list whose final size is known only once it is
+    // built (a random tree, a grid laid out to a size) builds up to this and then
+    // holds what it built, so the budget never carries a reservation it gives back.
+    size_t Room(const ShowBudget* budget, size_t wanted) const
     {
-        if (Hold(budget, wanted)) return wanted;
         if (!budget) return wanted;
         const uint64_t others = budget->Elements() - (budget == budget_ ? held_ : 0);
         const uint64_t otherBytes = budget->Bytes() - (budget == budget_ ? held_ * elementBytes_ : 0);
         uint64_t room = budget->ElementLimit() - std::min(others, budget->ElementLimit());
         if (elementBytes_ > 0)
             room = std::min<uint64_t>(room, (budget->ByteLimit() - std::min(otherBytes, budget->ByteLimit())) / elementBytes_);
-        const size_t fits = static_cast<size_t>(std::min<uint64_t>(room, wanted));
+        return static_cast<size_t>(std::min<uint64_t>(room, wanted));
+    }
+    // Holds `wanted` elements, or as many as the budget leaves room for beside what
+    // other shares hold; answers how many it now holds.
+    size_t HoldUpTo(ShowBudget* budget, size_t wanted)
+    {
+        if (Hold(budget, wanted)) return wanted;
+        const size_t fits = Room(budget, wanted);
         Hold(budget, fits);
         return fits;
     }

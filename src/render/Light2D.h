@@ -181,7 +181,7 @@ public:
     // heavy mesh times many items cannot stall a frame. Leaves CULLMODE NONE and
     // blending off.
     virtual void DrawNodeArray(const TexturedMesh& geometry);
-    static constexpr uint64_t kMaxNodeArrayFaces = 4194304;
+    static constexpr uint64_t kMaxNodeArrayFaces = 262144;  // 4,096 items of 64 triangles
     // The slide show's fade overlay (DX_V::RC); null draws nothing.
     virtual void DrawColourQuad(const SimpleMesh* quad);
     // A pre-transformed textured quad (DX_V::RCT), alpha-blended.

@@ -45,6 +45,21 @@ TEST(ShowBudget, BytesBindAsElementsDo)
     EXPECT_EQ(budget.Bytes(), 230u);
 }
 
+TEST(ShowBudget, RoomAnswersWhatFitsAndTakesNothing)
+{
+    ShowBudget budget(10, 1000);
+    BudgetShare other(10), tree(100);
+    ASSERT_TRUE(other.Hold(&budget, 4));
+    EXPECT_EQ(tree.Room(&budget, 100), 6u) << "elements bind: 6 beside the other's 4";
+    EXPECT_EQ(tree.Room(&budget, 3), 3u);
+    EXPECT_EQ(budget.PeakElements(), 4u) << "looking takes nothing, so the peak is only what is held";
+    ASSERT_TRUE(tree.Hold(&budget, 2));
+    EXPECT_EQ(tree.Room(&budget, 100), 6u) << "what the share holds counts as its room";
+    ShowBudget heavy(100, 250);
+    EXPECT_EQ(tree.Room(&heavy, 100), 2u) << "bytes bind: two of 100 bytes in 250";
+    EXPECT_EQ(tree.Room(nullptr, 12345), 12345u) << "without a budget only the caller's cap";
+}
+
 TEST(ShowBudget, WithoutABudgetOnlyTheListCapStops)
 {
     BudgetShare share(8);

@@ -656,10 +656,11 @@ void PlayEverySlide(IDirect3DDevice9* device, DS_SlideShow_Light& show, int fps,
 
 // Every slide of the demo plays its first four seconds (its particle flows reach their
 // peaks): the most its lists ever held together is printed. A slide's lists stay held
-// after its showing, so the peak is the whole show's; it stays within half the show's
-// budget in elements and in bytes, so the demo is never cut, with room to spare.
-// Dropping the show gives all of it back.
-TEST_F(DemoScene, PeakBudgetUseStaysWithinHalf)
+// after its showing, so the peak is the whole show's; it stays within a quarter of the
+// show's budget in elements and in bytes, so the demo is never cut, with room to spare
+// (lists whose size is known only once built take no passing reservation). Dropping
+// the show gives all of it back.
+TEST_F(DemoScene, PeakBudgetUseStaysFarInside)
 {
     DS_SlideShow_Light& show = *scene_.show;
     const std::shared_ptr<ShowBudget> budget = show.Budget();
@@ -671,8 +672,8 @@ TEST_F(DemoScene, PeakBudgetUseStaysWithinHalf)
                 static_cast<unsigned long long>(budget->ElementLimit()), budget->PeakBytes() / 1048576.0,
                 budget->ByteLimit() / 1048576.0);
     EXPECT_GT(budget->PeakElements(), 0u) << "the demo's lists are charged";
-    EXPECT_LE(budget->PeakElements(), budget->ElementLimit() / 2);
-    EXPECT_LE(budget->PeakBytes(), budget->ByteLimit() / 2);
+    EXPECT_LE(budget->PeakElements(), budget->ElementLimit() / 4);
+    EXPECT_LE(budget->PeakBytes(), budget->ByteLimit() / 4);
     scene_.show.reset();
     EXPECT_EQ(budget->Elements(), 0u) << "a dropped show gives its budget back";
     EXPECT_EQ(budget->Bytes(), 0u);

@@ -178,12 +178,12 @@ TEST_F(Light2DTest, QuadDrawsServeOnlyThePrimitivesTheirBuffersHold)
         }
 }
 
-// A 3D array's mesh of 1,048,576 triangles (one quad over the whole view, repeated):
+// A 3D array's mesh of a quarter of the face limit (one quad over the view, repeated):
 // four children reach the face limit, so a fifth is not drawn; with four, the last is.
 // Every child counts, an empty one too.
 TEST_F(Light2DTest, NodeArraysStopAtTheFaceLimit)
 {
-    constexpr uint32_t kTriangles = 1048576;
+    constexpr uint32_t kTriangles = DS_2D_Light::kMaxNodeArrayFaces / 4;
     TexturedMesh mesh;
     ASSERT_TRUE(SUCCEEDED(device_->CreateVertexBuffer(4 * sizeof(DX_V::PNT), 0, DX_V::PNT::kFVF, D3DPOOL_MANAGED,
                                                       mesh.vertexBuffer.Receive(), nullptr)));

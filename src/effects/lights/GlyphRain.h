@@ -71,9 +71,10 @@ struct GlyphColumn {
 
 class GlyphRain {
 public:
-    // Cells hold at most this many entries: twice the largest real grid (cell size 4
-    // on 1920 x 1080, 130,351 quads), so a hostile size cannot cost a frame more.
-    static constexpr uint64_t kMaxGlyphCells = 2 * 130351;
+    // Cells hold at most this many entries: the largest real grid (cell size 4 on
+    // 1920 x 1080, 130,351 quads). A smaller cell or a larger screen takes the next
+    // cell size that fits, so a hostile size cannot cost a frame more.
+    static constexpr uint64_t kMaxGlyphCells = 130351;
     static constexpr uint32_t kMaxCellSize = 65536;
     static constexpr int64_t kMaxHighlightPicks = 1048576;
     static constexpr int32_t kMaxGlyphCount = 255;

@@ -148,7 +148,7 @@ void DS_MatrixCodeLight::RebuildEngine()
     // The grid's cells draw from the show's budget: the old grid's go back first.
     engine_.reset();
     glyphShare_.Release();
-    settings_.cellLimit = glyphShare_.HoldUpTo(budget, GlyphRain::kMaxGlyphCells);
+    settings_.cellLimit = glyphShare_.Room(budget, GlyphRain::kMaxGlyphCells);
     engine_ = GlyphRain::Create(settings_, g_picturePlacement.pictureWidth, g_picturePlacement.pictureHeight);
     glyphShare_.HoldUpTo(budget, engine_->CellCount());
     cursor_ = GlyphRainCursor{};

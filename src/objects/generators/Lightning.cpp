@@ -213,7 +213,7 @@ void DS_LightningGN::Regenerate()
     bolt.clear();
     treePoints_ = 0;
     treeShare_.Release();
-    treeRoom_ = treeShare_.HoldUpTo(budget, kMaxLiveElements);
+    treeRoom_ = treeShare_.Room(budget, kMaxLiveElements);
     std::vector<BranchPlan> plans;
     if (branches.value > 0) {
         std::vector<BranchPlan> subPlans;

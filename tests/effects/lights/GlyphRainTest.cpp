@@ -68,7 +68,7 @@ TEST(GlyphRainTest, TheGridIsCappedByRaisingTheCellSize)
         {16, 1024, 768, 16, 65, 49},
         {4, 1920, 1080, 4, 481, 271},     // 130,351 cells
         {0, 100, 50, 1, 101, 51},         // 0 is used as 1
-        {1, 8000, 6000, 14, 572, 429},    // 48 million cells at size 1
+        {1, 8000, 6000, 20, 401, 301},    // 48 million cells at size 1
         {0x80000000u, 1024, 768, 65536, 1, 1},  // negative as an int32
         {16, 0, 0, 16, 1, 1},             // no picture
     };

@@ -369,14 +369,15 @@ TEST_F(SpriteDrawTest, AHostileCountIsCutToTheTwoLimitsAndKeptAsStored)
     Play(Recipe(BlackTexel, {SpritePicture(kFirst, WhiteTexel)}),
          List(SpriteDoc(kFirst, [](auto& s) { s.spriteCount.value = 4294967295u; })), 0.05);
     const auto& geometry = dynamic_cast<DS_SpriteArrayObj&>(Object(0)).Geometry();
-    EXPECT_EQ(geometry.Sprites().size(), size_t{kMaxLiveElements}) << "the live list stops at its limit";
+    EXPECT_EQ(geometry.Sprites().size(), std::min<size_t>(kMaxLiveElements, Show().Budget()->ElementLimit()))
+        << "the live list stops at its limit or the show's budget, whichever is less";
     EXPECT_EQ(geometry.QuadCount(), kMaxQuadsPerBuffer) << "one buffer holds the quad limit";
     EXPECT_EQ(Controller<TestSpriteController>(0).spriteCount.value, 4294967295u) << "the stored count is kept";
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kWhite, 8)) << "the first sprites are drawn";
 }
 
 // Four hostile counts on one slide want four full lists: together they stop at the
-// show's budget (the objects made first keep theirs whole, later ones get what is left)
+// show's budget (the objects made first keep theirs, later ones get what is left)
 // and the show plays; dropping the show gives the budget back.
 TEST_F(SpriteDrawTest, ManyHostileCountsShareTheShowBudget)
 {
@@ -386,7 +387,8 @@ TEST_F(SpriteDrawTest, ManyHostileCountsShareTheShowBudget)
     const std::shared_ptr<ShowBudget> budget = Show().Budget();
     size_t live = 0;
     for (size_t i = 0; i < 4; ++i) live += Sprites(i).size();
-    EXPECT_EQ(Sprites(0).size(), size_t{kMaxLiveElements}) << "the first object is made whole";
+    EXPECT_EQ(Sprites(0).size(), std::min<size_t>(kMaxLiveElements, budget->ElementLimit()))
+        << "the first object is made as whole as the budget allows";
     EXPECT_LT(Sprites(3).size(), size_t{kMaxLiveElements}) << "the last one meets the spent budget";
     EXPECT_LE(live, budget->Elements()) << "every live sprite is charged";
     EXPECT_LE(budget->Elements(), budget->ElementLimit());
