@@ -167,6 +167,31 @@ TEST_F(ParticleMaskTest, AMaskTargetThatCannotBeginFallsBackToThePlainSpriteOver
     }
 }
 
+// The device refuses the mask's target (counted among the off-screen targets the frame
+// sets, so the case holds however the generator keeps its target): the generator draws
+// its plain sprite. Where the slide composed for it, the composition ended on a back
+// buffer holding nothing of this frame (magenta here, as after a discarding present):
+// the scene must be put back before the sprite, or the picture is lost around it.
+TEST_F(ParticleMaskTest, AMaskTargetTheDeviceRefusesFallsBackToThePlainSpriteOverTheScene)
+{
+    const struct {
+        int32_t mode;
+        int refusedTarget;
+        const char* what;
+    } cases[] = {
+        {0, 1, "normal: the picture is on the back buffer, the mask is the first target"},
+        {1, 2, "screen: the slide's composition is the first target, the mask the second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Play(MaskRecipe(), List(MaskDoc([&](TestTexGenerator& g) { g.blendMode.value = c.mode; })));
+        const PixelProbe probe = FrameRefusingTarget(c.refusedTarget, 0.5);
+        EXPECT_TRUE(probe.Near(128, 128, kDarkRed, 4)) << "the plain sprite";
+        EXPECT_TRUE(probe.Near(30, 30, kGrey, 2)) << "the picture around it";
+        EXPECT_TRUE(probe.Near(128, 20, kGrey, 2));
+    }
+}
+
 TEST_F(ParticleMaskTest, AMissingImageDrawsTheParticleInItsVertexColour)
 {
     const PixelProbe probe = PlayOne([](TestTexGenerator& g) {
