@@ -351,6 +351,15 @@ RenderTargetPair* DS_DocResManager::GetRenderTarget(const TextureKey& key)
     return pair.get();
 }
 
+RenderTargetPair* DS_DocResManager::GetScratchTarget(uint32_t width, uint32_t height)
+{
+    std::unique_ptr<RenderTargetPair>& pair = tables_.scratchTargets[{width, height}];
+    if (pair) return pair.get();
+    pair = std::make_unique<RenderTargetPair>();
+    pair->Create(device_.Get(), width, height);
+    return pair.get();
+}
+
 ComHolder<IDirect3DTexture9>& DS_DocResManager::TextureSlot(const TextureKey& key)
 {
     return tables_.textures[key];
@@ -369,6 +378,7 @@ void DS_DocResManager::OnLostDevice()
         if (effect) effect->OnLostDevice();
     for (auto& [key, pair] : tables_.renderTargets)
         if (pair) pair->Release();
+    for (auto& [size, pair] : tables_.scratchTargets) pair->Release();
 }
 
 void DS_DocResManager::OnResetDevice()
@@ -377,6 +387,7 @@ void DS_DocResManager::OnResetDevice()
         if (effect) effect->OnResetDevice();
     for (auto& [key, pair] : tables_.renderTargets)
         if (pair) pair->CreateFrom(device_.Get(), FindTexture(key), pair->Width(), pair->Height());
+    for (auto& [size, pair] : tables_.scratchTargets) pair->Create(device_.Get(), size.first, size.second);
 }
 
 // [saving] -------------------------------------------------------------------

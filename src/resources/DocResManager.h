@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // [tables] -------------------------------------------------------------------
@@ -66,6 +67,9 @@ struct DocResourceTables {
     std::map<FileLinkKey, ImageSet> imageSets;
     std::map<FileLinkKey, MeshRecord> meshes;
     std::map<TextureKey, std::unique_ptr<RenderTargetPair>> renderTargets;
+    // Scratch pairs by (width, height): one per size, shared by every owner that uses
+    // one only within its own draw.
+    std::map<std::pair<uint32_t, uint32_t>, std::unique_ptr<RenderTargetPair>> scratchTargets;
     std::map<FileLinkKey, ComHolder<ID3DXEffect>> effects;
     // The bytes of every embedded file, by link.
     std::map<FileLinkKey, RecordList> rawData;
@@ -123,6 +127,13 @@ public:
     // The pair kept under `key`, created at 512 x 512 from the texture kept under the
     // same key on first request. Owned by the manager.
     RenderTargetPair* GetRenderTarget(const TextureKey& key);
+    // The scratch pair of width x height, created at the first request of that size and
+    // shared by every caller asking for it. Only for drawing whose result is used before
+    // the draw that made it returns (a particle mask is drawn and composed within its
+    // generator's draw): nothing in it outlives that draw, so sharing shows the same
+    // pixels as a pair per owner, at one pair's memory. Owned by the manager; released
+    // and restored with the device like every pair.
+    RenderTargetPair* GetScratchTarget(uint32_t width, uint32_t height);
     // The texture slot of `key` (created empty). Assigning a holder to it releases the
     // previous texture; the slot keeps its own reference.
     ComHolder<IDirect3DTexture9>& TextureSlot(const TextureKey& key);

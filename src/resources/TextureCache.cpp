@@ -99,8 +99,13 @@ ImageTexture TextureCache::LoadFromFile(const ResourceRecord& record)
 
 ImageTexture TextureCache::LoadFromMemory(const void* bytes, size_t size)
 {
+    if (!bytes || size == 0) return {};
+    std::string key(static_cast<const char*>(bytes), size);
+    const auto kept = embedded_.find(key);
+    if (kept != embedded_.end()) return kept->second;
     ImageTexture result;
     SetFromLoad(result, CreateTextureFromMemory(device_.Get(), bytes, size));
+    if (result.texture) embedded_.emplace(std::move(key), result);
     return result;
 }
 

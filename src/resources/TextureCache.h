@@ -24,6 +24,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 struct ModuleLookup {
@@ -44,7 +45,8 @@ public:
     void MakeCurrent();
 
     // The texture for what `record` carries (a new reference for the caller):
-    // - a name and bytes: decoded from the bytes, a new texture on every call;
+    // - a name and bytes: decoded from the bytes once per distinct picture
+    //   (LoadFromMemory);
     // - a name and no bytes: the named file, loaded once (retried while it fails);
     // - no name: resource "DDS" ResourceId() of ModulePath() (empty: the program),
     //   loaded once per (module, id), else decoded from the record's own bytes (not
@@ -60,8 +62,10 @@ public:
     // The file named by `record`, loaded once; retried while it has no texture.
     ImageTexture LoadFromFile(const ResourceRecord& record);
 
-    // A new texture from a picture file's bytes on every call (not cached); a failure
-    // gives {no texture, 0, 0, 1.0}.
+    // The texture of a picture file's bytes: decoded once per distinct content and
+    // kept, so a picture embedded under several links (each slide stores its own copy)
+    // is one texture. Nothing here writes into a picture's texture, so sharing it shows
+    // the same pixels. A failure gives {no texture, 0, 0, 1.0} and is not kept.
     ImageTexture LoadFromMemory(const void* bytes, size_t size);
 
     // The module mapped (as data only) for `path`: an empty path is the program itself;
@@ -89,6 +93,7 @@ private:
     ComHolder<IDirect3DDevice9> device_;
     std::map<uint32_t, ComHolder<IDirect3DTexture9>> programTextures_;
     std::map<std::wstring, ImageTexture> files_;
+    std::unordered_map<std::string, ImageTexture> embedded_;  // by the encoded bytes
     std::map<ModuleAndId, ImageTexture> moduleResources_;
     std::map<PathAndId, ImageTexture> unloadableModules_;
     std::map<MeshKey, MeshRecord> meshes_;

@@ -25,20 +25,28 @@ void ExpectSize(const ImageTexture& image, uint32_t width, uint32_t height, floa
     EXPECT_FLOAT_EQ(image.aspect, aspect);
 }
 
-TEST_F(TextureCacheTest, EmbeddedBytesMakeANewTextureOnEveryCall)
+TEST_F(TextureCacheTest, EmbeddedPicturesAreDecodedOncePerDistinctContent)
 {
-    const ResourceRecord record = NamedRecord(L"C:\\scenes\\quadrants.png", ReadDataFile(L"quadrants.png"));
-    const ImageTexture first = cache_->GetTexture(record);
-    const ImageTexture second = cache_->GetTexture(record);
+    // Two links embedding the same picture (under other names) share one texture;
+    // another picture, and the same picture through LoadFromMemory, are told apart
+    // by their bytes alone.
+    const std::vector<uint8_t> png = ReadDataFile(L"quadrants.png");
+    const ImageTexture first = cache_->GetTexture(NamedRecord(L"C:\\scenes\\quadrants.png", png));
+    const ImageTexture second = cache_->GetTexture(NamedRecord(L"D:\\other\\copy.png", png));
     ASSERT_TRUE(first.texture);
-    ASSERT_TRUE(second.texture);
-    EXPECT_NE(first.texture.Get(), second.texture.Get());
-    ExpectSize(first, 100, 60, 0.6f);
+    EXPECT_EQ(first.texture.Get(), second.texture.Get());
+    ExpectSize(second, 100, 60, 0.6f);
+    EXPECT_EQ(cache_->LoadFromMemory(png.data(), png.size()).texture.Get(), first.texture.Get());
 
     const std::vector<uint8_t> jpeg = ReadDataFile(L"quadrants.jpg");
     const ImageTexture fromMemory = cache_->LoadFromMemory(jpeg.data(), jpeg.size());
     ASSERT_TRUE(fromMemory.texture);
+    EXPECT_NE(fromMemory.texture.Get(), first.texture.Get());
     ExpectSize(fromMemory, 64, 48, 0.75f);
+
+    // One byte changed is another picture (a different texture, even where it fails).
+    std::vector<uint8_t> truncated(png.begin(), png.end() - 1);
+    EXPECT_NE(cache_->LoadFromMemory(truncated.data(), truncated.size()).texture.Get(), first.texture.Get());
 }
 
 TEST_F(TextureCacheTest, RecordsNamingTheSameFileShareOneTexture)

@@ -59,9 +59,10 @@ bool DS_TexParticleGenerator::NeedsBackground()
 void DS_TexParticleGenerator::CreateMaskTarget()
 {
     if (!g_docResManager || !g_device) return;
-    maskTarget_ = g_docResManager->GetRenderTarget(maskKey_);
+    // Every mask is drawn and composed within its generator's draw, so all generators
+    // share the manager's scratch pair of the back buffer's size.
     const D3DSURFACE_DESC backBuffer = GetBackBufferDesc(g_device);
-    if (maskTarget_) maskTarget_->Create(g_device, backBuffer.Width, backBuffer.Height);
+    maskTarget_ = g_docResManager->GetScratchTarget(backBuffer.Width, backBuffer.Height);
 }
 
 bool DS_TexParticleGenerator::MaskRouteReady() const

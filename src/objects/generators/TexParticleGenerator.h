@@ -5,9 +5,11 @@
 // Device resources (CreateDeviceResources, once per clone): the generator's own copies
 // of its image sets (module packages with the package flag) and its effect, both from
 // g_docResManager; a missing image gives an empty set, a missing effect none. The mask
-// target, for the generators that use one (CreateMaskTarget), is the manager's pair
-// under the mask key at the back buffer's size; the manager releases and restores it
-// with the device.
+// target, for the generators that use one (CreateMaskTarget), is the manager's scratch
+// pair of the back buffer's size, shared by every generator: a mask is drawn and
+// composed within its generator's draw, so no generator's mask outlives its draw. Each
+// generator keeps its own mask key (shared with its clones) as its identity; the
+// manager releases and restores the pair with the device.
 //
 // The mask route. MaskRouteReady is the family's one answer to "can the mask run": an
 // effect and a mask target with both textures. NeedsBackground is blend mode 1 or 2 and
@@ -71,7 +73,7 @@ public:
     void CreateDeviceResources(DS_ParticlesObj* object) override;
     bool NeedsBackground() override;
 
-    // The manager's pair under the mask key, made at the back buffer's size.
+    // The manager's scratch pair of the back buffer's size (shared by all generators).
     void CreateMaskTarget();
     bool MaskRouteReady() const;
 

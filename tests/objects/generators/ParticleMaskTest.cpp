@@ -71,6 +71,28 @@ TEST_F(ParticleMaskTest, EachBlendModeComposesAtTheOpaqueCentreAndLeavesThePictu
     }
 }
 
+TEST_F(ParticleMaskTest, GeneratorsOfOneSlideShareOneMaskTargetAndEachComposesOnlyItsOwnMask)
+{
+    // Normal at (80, 128), screen at (176, 128), drawn in that order through one scratch
+    // pair: each composite shows its own sprite as it does alone, and the second's
+    // (which reads the scene) does not lay the first's mask over the picture again.
+    Play(MaskRecipe(), List(MaskDoc([](TestTexGenerator& g) { g.sources[0].position = D3DXVECTOR3(80, 128, 0); }),
+                            MaskDoc([](TestTexGenerator& g) {
+                                g.sources[0].position = D3DXVECTOR3(176, 128, 0);
+                                g.blendMode.value = 1;
+                            })));
+    const PixelProbe probe = ProbeBackBuffer();
+    const TestTexGenerator &first = Generator<TestTexGenerator>(0), &second = Generator<TestTexGenerator>(1);
+    ASSERT_NE(first.MaskTarget(), nullptr);
+    EXPECT_EQ(first.MaskTarget(), second.MaskTarget()) << "one pair of the back buffer's size serves both";
+    EXPECT_NE(first.MaskKey().guid, second.MaskKey().guid) << "each keeps its own mask key";
+    EXPECT_TRUE(first.MaskDrawn());
+    EXPECT_TRUE(second.MaskDrawn());
+    EXPECT_TRUE(probe.Near(80, 128, kDarkRed, 4)) << "normal: m";
+    EXPECT_TRUE(probe.Near(176, 128, Rgba{160, 128, 128}, 4)) << "screen: 1 - (1 - s)(1 - m)";
+    EXPECT_TRUE(probe.Near(128, 128, kGrey, 2)) << "the picture between them";
+}
+
 TEST_F(ParticleMaskTest, AModeWithoutACompositeDrawsWithTheMaskPassTechnique)
 {
     // Mode 7 keeps "BlendMask" and the dot as Texture1: the dot stretched over the picture.
