@@ -1,9 +1,11 @@
 // Records, at every draw call of a real device, the states that draw runs with: the
-// device's vtable pointer is swapped for a copy whose four draw entries note the stage
-// operations and the watched render states and then call the device's own. For
+// device's table is swapped (VtableSwap) for a copy whose four draw entries note the
+// stage operations and the watched render states and then call the device's own. For
 // behaviour pixels cannot show (what a driver may do with an undefined combination).
 // One recorder at a time; the destructor puts the device's own table back.
 #pragma once
+
+#include "support/VtableSwap.h"
 
 #include <d3d9.h>
 
@@ -39,38 +41,21 @@ struct DrawStates {
 class DrawStateRecorder {
 public:
     explicit DrawStateRecorder(IDirect3DDevice9* device, std::vector<D3DRENDERSTATETYPE> watched = {})
-        : device_(device), watched_(std::move(watched))
+        : watched_(std::move(watched)), swap_(device, DeviceEntry::Count(device))
     {
-        // An Ex device's table is longer: copy what the object's interface offers.
-        IDirect3DDevice9Ex* ex = nullptr;
-        const bool isEx = SUCCEEDED(device->QueryInterface(__uuidof(IDirect3DDevice9Ex), reinterpret_cast<void**>(&ex)));
-        if (ex) ex->Release();
-        const size_t entries = isEx ? kExEntries : kEntries;
-        own_ = *reinterpret_cast<void***>(device);
-        table_.assign(own_, own_ + entries);
-        table_[kDrawPrimitive] = reinterpret_cast<void*>(&DrawPrimitive);
-        table_[kDrawIndexedPrimitive] = reinterpret_cast<void*>(&DrawIndexedPrimitive);
-        table_[kDrawPrimitiveUP] = reinterpret_cast<void*>(&DrawPrimitiveUP);
-        table_[kDrawIndexedPrimitiveUP] = reinterpret_cast<void*>(&DrawIndexedPrimitiveUP);
+        swap_.Replace(DeviceEntry::kDrawPrimitive, reinterpret_cast<void*>(&DrawPrimitive));
+        swap_.Replace(DeviceEntry::kDrawIndexedPrimitive, reinterpret_cast<void*>(&DrawIndexedPrimitive));
+        swap_.Replace(DeviceEntry::kDrawPrimitiveUP, reinterpret_cast<void*>(&DrawPrimitiveUP));
+        swap_.Replace(DeviceEntry::kDrawIndexedPrimitiveUP, reinterpret_cast<void*>(&DrawIndexedPrimitiveUP));
         Active() = this;
-        *reinterpret_cast<void***>(device) = table_.data();
     }
-    ~DrawStateRecorder()
-    {
-        *reinterpret_cast<void***>(device_) = own_;
-        Active() = nullptr;
-    }
+    ~DrawStateRecorder() { Active() = nullptr; }
     DrawStateRecorder(const DrawStateRecorder&) = delete;
     DrawStateRecorder& operator=(const DrawStateRecorder&) = delete;
 
     const std::vector<DrawStates>& Draws() const { return draws_; }
 
 private:
-    // Entries of IDirect3DDevice9's table in its declaration order (d3d9.h): IUnknown's
-    // three, then the device's; IDirect3DDevice9Ex adds fifteen.
-    static constexpr size_t kDrawPrimitive = 81, kDrawIndexedPrimitive = 82, kDrawPrimitiveUP = 83,
-                            kDrawIndexedPrimitiveUP = 84, kEntries = 119, kExEntries = 134;
-
     static DrawStateRecorder*& Active()
     {
         static DrawStateRecorder* active = nullptr;
@@ -79,7 +64,7 @@ private:
     template <class Fn>
     static Fn Own(size_t entry)
     {
-        return reinterpret_cast<Fn>(Active()->own_[entry]);
+        return Active()->swap_.template Own<Fn>(entry);
     }
     void Note(IDirect3DDevice9* d)
     {
@@ -100,21 +85,21 @@ private:
     {
         Active()->Note(d);
         using Fn = HRESULT(STDMETHODCALLTYPE*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, UINT, UINT);
-        return Own<Fn>(kDrawPrimitive)(d, type, start, count);
+        return Own<Fn>(DeviceEntry::kDrawPrimitive)(d, type, start, count);
     }
     static HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(IDirect3DDevice9* d, D3DPRIMITIVETYPE type, INT base,
                                                           UINT minIndex, UINT vertices, UINT start, UINT count)
     {
         Active()->Note(d);
         using Fn = HRESULT(STDMETHODCALLTYPE*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT);
-        return Own<Fn>(kDrawIndexedPrimitive)(d, type, base, minIndex, vertices, start, count);
+        return Own<Fn>(DeviceEntry::kDrawIndexedPrimitive)(d, type, base, minIndex, vertices, start, count);
     }
     static HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(IDirect3DDevice9* d, D3DPRIMITIVETYPE type, UINT count,
                                                      const void* data, UINT stride)
     {
         Active()->Note(d);
         using Fn = HRESULT(STDMETHODCALLTYPE*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, UINT, const void*, UINT);
-        return Own<Fn>(kDrawPrimitiveUP)(d, type, count, data, stride);
+        return Own<Fn>(DeviceEntry::kDrawPrimitiveUP)(d, type, count, data, stride);
     }
     static HRESULT STDMETHODCALLTYPE DrawIndexedPrimitiveUP(IDirect3DDevice9* d, D3DPRIMITIVETYPE type, UINT minIndex,
                                                             UINT vertices, UINT count, const void* indices,
@@ -123,12 +108,10 @@ private:
         Active()->Note(d);
         using Fn = HRESULT(STDMETHODCALLTYPE*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*,
                                                D3DFORMAT, const void*, UINT);
-        return Own<Fn>(kDrawIndexedPrimitiveUP)(d, type, minIndex, vertices, count, indices, format, data, stride);
+        return Own<Fn>(DeviceEntry::kDrawIndexedPrimitiveUP)(d, type, minIndex, vertices, count, indices, format, data, stride);
     }
 
-    IDirect3DDevice9* device_;
     std::vector<D3DRENDERSTATETYPE> watched_;
-    void** own_ = nullptr;
-    std::vector<void*> table_;
+    VtableSwap swap_;
     std::vector<DrawStates> draws_;
 };

@@ -6,6 +6,7 @@
 
 #include "render/Light2D.h"
 #include "render/View2D.h"
+#include "support/DeviceRefusals.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,41 @@ TEST_F(ParticleBatchTest, AChunkThatCouldNotBeMadeIsMadeAtTheNextDraw)
     const PixelProbe with = DrawBatchOne();
     EXPECT_TRUE(with.Near(56, 56, kGreen)) << "made and written at the next draw";
     EXPECT_TRUE(with.Near(156, 56, kGreen));
+}
+
+// A chunk whose buffer the device will not lock draws nothing that frame (its buffer
+// holds no quads, or stale ones) and is made or written at the next draw, although the
+// batch was not written again in between.
+TEST_F(ParticleBatchTest, AChunkWhoseBufferCannotBeLockedIsRetriedAtTheNextDraw)
+{
+    const auto squares = [](D3DCOLOR colour) {
+        return [colour](int32_t i) { return SquareQuad(40 + 100 * i, 40, 32, colour); };
+    };
+    const struct {
+        const char* what;
+        int newBufferLock;  // 0: the chunk exists, holding green squares
+    } cases[] = {{"a new chunk whose buffer cannot be zero-filled", 1},
+                 {"a new chunk whose first write cannot lock", 2},
+                 {"a chunk written again that cannot lock", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DS_ParticlesObj& object = EmptySlide();
+        DeviceRefusals refusals(device_.Get());
+        if (c.newBufferLock == 0) {
+            Write(object, 2, squares(0xFF00FF00));
+            ASSERT_TRUE(DrawBatchOne().Near(56, 56, kGreen));
+            refusals.RefuseLockOf(object.BatchChunks(1)[0].vertexBuffer.Get());
+        } else {
+            refusals.RefuseNextBufferLock(c.newBufferLock);
+        }
+        Write(object, 2, squares(0xFFFF0000));
+        const PixelProbe refused = DrawBatchOne();
+        ASSERT_EQ(refusals.RefusedLocks(), 1);
+        EXPECT_TRUE(refused.Near(56, 56, kBlack)) << "nothing drawn while the quads could not be written";
+        const PixelProbe next = DrawBatchOne();
+        EXPECT_TRUE(next.Near(56, 56, kRed)) << "written at the next draw";
+        EXPECT_TRUE(next.Near(156, 56, kRed));
+    }
 }
 
 TEST_F(ParticleBatchTest, ABatchWrittenOnceDrawsAgainAfterADeviceResetAndMovesWithItsWorld)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,64 @@ TEST_F(ParticleMaskTest, AMaskTargetThatCannotBeginFallsBackToThePlainSpriteOver
         EXPECT_FALSE(Generator<TestTexGenerator>(0).MaskDrawn()) << "mode " << mode;
         EXPECT_TRUE(probe.Near(128, 128, kDarkRed, 4)) << "mode " << mode << ": the plain sprite";
         EXPECT_TRUE(probe.Near(30, 30, kGrey, 2)) << "mode " << mode << ": the picture around it";
+    }
+}
+
+// The device refuses the mask's target (counted among the off-screen targets the frame
+// sets, so the case holds however the generator keeps its target): the generator draws
+// its batches plainly. Where the slide composed for it, it draws on a target holding
+// nothing of the scene: the back buffer the composition ended on (magenta here, as
+// after a discarding present), or, below another object that reads the scene, a fresh
+// target cleared black. The scene must be put back before the sprites, or the picture
+// is lost around them.
+TEST_F(ParticleMaskTest, AMaskTargetTheDeviceRefusesFallsBackToPlainSpritesOverTheScene)
+{
+    struct Point {
+        int x, y;
+        Rgba colour;
+    };
+    const SetGenerator joined = [](TestTexGenerator& g) {  // as the two batches joined above
+        g.batches = 2;
+        g.textures.emplace_back(DS_FileLink3(kQuadrants));
+        g.colour1.colour.value = 0x00FFFFFF;
+        g.sources[0].position = D3DXVECTOR3(80, 128, 0);
+        g.sources.emplace_back(176.0f, 128.0f, 0.0f);
+    };
+    const struct {
+        const char* what;
+        int32_t mode;
+        SetGenerator set;
+        int refusedTarget;
+        std::vector<Point> sprites;
+        bool below = false;  // another screen generator at (200, 200) is drawn after it
+    } cases[] = {
+        {"normal: the picture is on the back buffer, the mask is the first target", 0, {}, 1,
+         {{128, 128, kDarkRed}}},
+        {"screen: the slide's composition is the first target, the mask the second", 1, {}, 2,
+         {{128, 128, kDarkRed}}},
+        {"screen, two batches joined in one mask", 1, joined, 2,
+         {{80, 128, kWhite}, {160, 112, kRed}, {192, 144, kYellow}}},
+        {"screen, below another: the composition, its swap, then the mask", 1, {}, 3,
+         {{128, 128, kDarkRed}, {200, 200, {160, 128, 128}}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectList objects;
+        if (c.below) {
+            objects.push_back(MaskDoc([](TestTexGenerator& g) {
+                g.blendMode.value = 1;
+                g.sources[0].position = D3DXVECTOR3(200, 200, 0);
+            }));
+        }
+        objects.push_back(MaskDoc([&](TestTexGenerator& g) {
+            g.blendMode.value = c.mode;
+            if (c.set) c.set(g);
+        }));
+        Play(MaskRecipe(), std::move(objects));
+        const PixelProbe probe = FrameRefusingTarget(c.refusedTarget, 0.5);
+        for (const Point& p : c.sprites) EXPECT_TRUE(probe.Near(p.x, p.y, p.colour, 4)) << "the plain sprites";
+        EXPECT_TRUE(probe.Near(30, 30, kGrey, 2)) << "the picture around them";
+        EXPECT_TRUE(probe.Near(128, 20, kGrey, 2));
     }
 }
 

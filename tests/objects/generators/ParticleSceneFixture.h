@@ -8,6 +8,7 @@
 #include "objects/generators/ParticleGenerator.h"
 #include "objects/generators/ParticlesObj.h"
 #include "objects/generators/TexParticleGenerator.h"
+#include "support/DeviceRefusals.h"
 
 // Steps a particle benchmark runs before it measures an update: six seconds, in which
 // the pools of particles that live up to three seconds grow to their flow's peak.
@@ -66,5 +67,19 @@ protected:
         recipe.embeddedEffects.clear();
         recipe.images = std::move(images);
         return recipe;
+    }
+
+    // One frame at `t` in which the device refuses the `n`-th off-screen render target
+    // the frame sets (DeviceRefusals), drawn over a back buffer cleared to magenta: one
+    // that holds nothing of the frame, as after a discarding present. The refusal must
+    // have come.
+    PixelProbe FrameRefusingTarget(int n, double t)
+    {
+        DeviceRefusals refusals(device_.Get());
+        refusals.RefuseOffScreenTarget(n);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FF, 1.0f, 0);
+        Frame(t);
+        EXPECT_EQ(refusals.RefusedTargets(), 1) << "target " << n << " was never set";
+        return ProbeBackBuffer();
     }
 };

@@ -71,6 +71,30 @@ TEST_F(TwoBatchMaskTest, WithoutEffectTheHalosThenTheCoresDrawPlainly)
     EXPECT_TRUE(probe.Near(32, 192, kBlue, 2)) << "the rectangle below";
 }
 
+// The device refuses one of the mask's targets (counted among the off-screen targets
+// the frame sets; the slide's composition is the first): the mask cannot begin, or
+// cannot swap to the halos' texture once the cores are in. Either way no composite is
+// drawn (without the core mask it would blacken the scene): the scene is put back over
+// a back buffer holding nothing of this frame (magenta here), and the halos, then the
+// cores, are drawn plainly over it.
+TEST_F(TwoBatchMaskTest, AMaskTheDeviceCannotBeginOrSwapFallsBackToPlainDrawingOverTheScene)
+{
+    const struct {
+        int refusedTarget;
+        const char* what;
+    } cases[] = {{2, "the mask cannot begin"}, {3, "the mask cannot swap after the cores"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayTwoBatches([](TestTexGenerator& g) { g.blendMode.value = 1; });
+        const PixelProbe probe = FrameRefusingTarget(c.refusedTarget, 1.0);
+        EXPECT_TRUE(probe.Near(80, 128, kWhite, 4)) << "the core";
+        EXPECT_TRUE(probe.Near(160, 112, kRed, 4)) << "the halo's red quadrant, plainly";
+        EXPECT_TRUE(probe.Near(192, 112, kGreen, 4)) << "the halo's green quadrant";
+        EXPECT_TRUE(probe.Near(128, 30, kGrey, 2)) << "the picture far from both";
+        EXPECT_TRUE(probe.Near(32, 192, kBlue, 2)) << "the rectangle below";
+    }
+}
+
 TEST_F(TwoBatchMaskTest, TheCompositeDrawsOnAfterADeviceReset)
 {
     PlayTwoBatches([](TestTexGenerator&) {});

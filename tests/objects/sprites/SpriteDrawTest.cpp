@@ -6,11 +6,12 @@
 #include "SpriteSceneFixture.h"
 #include "TestSpriteControllers.h"
 
+#include <array>
 #include <functional>
 
 namespace {
 
-const Rgba kYellow{255, 255, 0}, kWhite{255, 255, 255}, kGrey{128, 128, 128};
+const Rgba kYellow{255, 255, 0}, kWhite{255, 255, 255}, kGrey{128, 128, 128}, kCyan{0, 255, 255};
 
 using SpriteDrawTest = SpriteSceneFixture;
 using SetController = std::function<void(TestSpriteController&)>;
@@ -215,6 +216,43 @@ TEST_F(SpriteDrawTest, AVersionOneControllerTurnsItsLegacyImagesIntoLinksAndAnim
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kRed, 8)) << "the first frame";
     for (double t = 0.05; t <= 0.4; t += 0.05) Frame(t);
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, kGreen, 8)) << "the second after its duration";
+}
+
+// The package flag 1 takes the first image as an animated-image package of the link's
+// module. "common_res.dll" is absent, so the package is the program's own (resource
+// 4100: the 100 x 60 quadrants for 0.25 s, then yellow). Any other flag reads the link as one
+// picture, which a package is not: no texture, nothing drawn. A link the document
+// carries gives the document's images whatever the flag: the saver plays its copies.
+TEST_F(SpriteDrawTest, ThePackageFlagTakesTheFirstImageFromTheModulesAnimatedPackage)
+{
+    const FileLinkKey package{L"common_res.dll", 4100};
+    const std::array<Rgba, 4> quadrants{kRed, kGreen, kBlue, kWhite}, grey{kGrey, kGrey, kGrey, kGrey},
+        cyan{kCyan, kCyan, kCyan, kCyan};
+    const struct {
+        int32_t flag;
+        bool carried;  // the document holds a cyan picture under the link
+        std::array<Rgba, 4> first;
+        Rgba later;
+        const char* what;
+    } cases[] = {
+        {1, false, quadrants, kYellow, "the package's frames, in turn"},
+        {0, false, grey, kGrey, "one picture: the package decodes to none"},
+        {2, false, grey, kGrey, "only 1 names a package"},
+        {1, true, cyan, kCyan, "the document's copy, although a package"},
+        {0, true, cyan, kCyan, "the document's copy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<EmbeddedImage> images;
+        if (c.carried) images.push_back(SpritePicture(package, [](UINT, UINT) -> D3DCOLOR { return 0xFF00FFFF; }));
+        Play(Recipe(GreyTexel, images), List(SpriteDoc(package, [&](auto& s) { s.packageFlag = c.flag; })));
+        const PixelProbe first = ProbeBackBuffer();
+        const int points[4][2] = {{112, 120}, {144, 120}, {112, 136}, {144, 136}};  // the sprite is 64 x 38
+        for (size_t q = 0; q < 4; ++q)
+            EXPECT_TRUE(first.Near(points[q][0], points[q][1], c.first[q], 8)) << "at first, quadrant " << q;
+        for (double t = 0.05; t <= 0.4; t += 0.05) Frame(t);
+        EXPECT_TRUE(ProbeBackBuffer().Near(128, 128, c.later, 8)) << "after 0.4 s";
+    }
 }
 
 TEST_F(SpriteDrawTest, WithRefillTheVerticesFollowOnlyFrameChanges)
