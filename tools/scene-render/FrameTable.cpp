@@ -44,8 +44,6 @@ void PrintSlideTable(const std::vector<FrameRecord>& frames, const std::vector<s
 
 void PrintRunLine(size_t frames, double loadMs, const Statistics& s)
 {
-    std::printf(
-        "frames=%zu load_ms=%.2f mean_ms=%.3f p95_ms=%.3f max_ms=%.3f "
-        "peak_mb=%.1f\n",
-        frames, loadMs, s.mean, s.p95, s.max, Megabytes(CurrentProcessMemory().peakWorkingSet));
+    std::printf("frames=%zu load_ms=%.2f mean_ms=%.3f p95_ms=%.3f max_ms=%.3f peak_mb=%.1f\n", frames, loadMs, s.mean,
+                s.p95, s.max, Megabytes(CurrentProcessMemory().peakWorkingSet));
 }
