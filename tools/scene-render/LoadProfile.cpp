@@ -107,9 +107,7 @@ void LoadProfile::Print(const ShowBudget* budget) const
 {
     double initMs = 0;
     for (const auto& [owner, cost] : parts_) initMs += cost.ms;
-    std::printf(
-        "load phase                                    count        ms   "
-        "ws_delta_mb  budget_mb\n");
+    std::printf("load phase                                    count        ms   ws_delta_mb  budget_mb\n");
     std::printf("%-44s %6d %10.1f %12.1f %10s\n", "reading (slides and objects as stored)", 1, read_.readMs,
                 Megabytes(read_.readWorkingSetDelta), "-");
     std::printf("%-44s %6d %10.1f %12.1f %10s\n", "decoding (pictures and masks, D3DX)", 1, read_.decodeMs,
@@ -120,26 +118,26 @@ void LoadProfile::Print(const ShowBudget* budget) const
     std::printf("%-44s %6s %10.1f\n", "total", "", read_.readMs + read_.decodeMs + initMs);
 
     if (!device_) return;
-    std::printf(
-        "\nmemory by owner (created)                  objects  "
-        "textures_mb  targets_mb  buffers_mb  "
-        "surfaces_mb  total_mb\n");
+    std::printf("\nmemory by owner (MB created by kind; live: alive at the end, at most at once)\n");
+    std::printf("%-44s %7s %9s %9s %9s %9s %9s %9s %9s\n", "owner", "objects", "textures", "targets", "buffers",
+                "surfaces", "total", "live_end", "live_max");
     CreatedBytes sum;
+    const auto row = [](const char* owner, const CreatedBytes& c) {
+        std::printf("%-44s %7llu %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", owner,
+                    static_cast<unsigned long long>(c.objects), Megabytes(c.Of(ResourceKind::Texture)),
+                    Megabytes(c.Of(ResourceKind::Target)), Megabytes(c.Of(ResourceKind::Buffer)),
+                    Megabytes(c.Of(ResourceKind::Surface)), Megabytes(c.Total()), Megabytes(c.live),
+                    Megabytes(c.peakLive));
+    };
     for (const auto& [owner, created] : device_->Created()) {
-        std::printf("%-44s %6llu %12.2f %11.2f %11.2f %12.2f %9.2f\n", owner.c_str(),
-                    static_cast<unsigned long long>(created.objects), Megabytes(created.Of(ResourceKind::Texture)),
-                    Megabytes(created.Of(ResourceKind::Target)), Megabytes(created.Of(ResourceKind::Buffer)),
-                    Megabytes(created.Of(ResourceKind::Surface)), Megabytes(created.Total()));
+        row(owner.c_str(), created);
         sum.objects += created.objects;
         for (int k = 0; k < static_cast<int>(ResourceKind::Count); ++k) sum.bytes[k] += created.bytes[k];
+        sum.live += created.live;
     }
-    std::printf("%-44s %6llu %12.2f %11.2f %11.2f %12.2f %9.2f\n", "total",
-                static_cast<unsigned long long>(sum.objects), Megabytes(sum.Of(ResourceKind::Texture)),
-                Megabytes(sum.Of(ResourceKind::Target)), Megabytes(sum.Of(ResourceKind::Buffer)),
-                Megabytes(sum.Of(ResourceKind::Surface)), Megabytes(sum.Total()));
+    sum.peakLive = device_->PeakLiveBytes();
+    row("total", sum);
     if (budget)
-        std::printf(
-            "show budget (live particle and sprite lists): %.2f MB held, "
-            "%.2f MB at peak, of %.2f MB\n",
-            Megabytes(budget->Bytes()), Megabytes(budget->PeakBytes()), Megabytes(budget->ByteLimit()));
+        std::printf("show budget (live particle and sprite lists): %.2f MB held, %.2f MB at peak, of %.2f MB\n",
+                    Megabytes(budget->Bytes()), Megabytes(budget->PeakBytes()), Megabytes(budget->ByteLimit()));
 }

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 namespace {
 
 int64_t Ticks()
@@ -191,11 +195,89 @@ uint64_t CreatedBytes::Total() const
     return total;
 }
 
-void TimingDevice::NoteBytes(ResourceKind kind, uint64_t bytes)
+// Held by a created resource as private data: the resource releases it when it goes,
+// and its bytes leave their owner's live count then. It holds the timing device.
+class ReleaseWatch final : public IUnknown {
+public:
+    ReleaseWatch(TimingDevice& device, std::shared_ptr<std::string> owner, uint64_t bytes)
+        : device_(&device), owner_(std::move(owner)), bytes_(bytes)
+    {
+        device_->AddRef();
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        *object = IsEqualGUID(riid, __uuidof(IUnknown)) ? this : nullptr;
+        if (!*object) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG left = --references_;
+        if (left == 0) {
+            device_->NoteReleased(*owner_, bytes_);
+            device_->Release();
+            delete this;
+        }
+        return left;
+    }
+
+    // Nothing was counted live: its release gives nothing back.
+    void NoteNothing() { bytes_ = 0; }
+
+private:
+    ~ReleaseWatch() = default;
+    TimingDevice* device_;
+    std::shared_ptr<std::string> owner_;  // renamed with its frame's label (MoveCreated)
+    uint64_t bytes_;
+    ULONG references_ = 1;
+};
+
+namespace {
+// The private-data key under which a resource holds its watch.
+constexpr GUID kReleaseWatchKey = {0x6c1f3a52, 0x0d4e, 0x4b8a, {0x9e, 0x21, 0x5a, 0x77, 0x13, 0xc4, 0x80, 0x2b}};
+}  // namespace
+
+void TimingDevice::NoteBytes(IDirect3DResource9* resource, ResourceKind kind, uint64_t bytes)
 {
-    CreatedBytes& entry = created_[owner_];
+    CreatedBytes& entry = created_[*owner_];
     entry.bytes[static_cast<int>(kind)] += bytes;
     ++entry.objects;
+    if (!resource) return;
+    auto* watch = new ReleaseWatch(*this, owner_, bytes);
+    if (SUCCEEDED(resource->SetPrivateData(kReleaseWatchKey, watch, sizeof(IUnknown*), D3DSPD_IUNKNOWN))) {
+        entry.live += bytes;
+        entry.peakLive = std::max(entry.peakLive, entry.live);
+        live_ += bytes;
+        peakLive_ = std::max(peakLive_, live_);
+    } else {
+        watch->NoteNothing();
+    }
+    watch->Release();  // the resource holds it now, or nothing does
+}
+
+void TimingDevice::NoteReleased(const std::string& owner, uint64_t bytes)
+{
+    CreatedBytes& entry = created_[owner];
+    entry.live -= std::min(entry.live, bytes);
+    live_ -= std::min(live_, bytes);
+}
+
+void TimingDevice::MoveCreated(const std::string& from, const std::string& to)
+{
+    if (from == to) return;
+    if (*owner_ == from) *owner_ = to;  // the watches of what was made under it follow
+    const auto found = created_.find(from);
+    if (found == created_.end()) return;
+    const CreatedBytes moved = found->second;
+    created_.erase(found);
+    CreatedBytes& entry = created_[to];
+    entry.objects += moved.objects;
+    for (int k = 0; k < static_cast<int>(ResourceKind::Count); ++k) entry.bytes[k] += moved.bytes[k];
+    entry.live += moved.live;
+    entry.peakLive = std::max(entry.peakLive, entry.live);
 }
 
 void TimingDevice::NoteTexture(IDirect3DTexture9* texture, DWORD usage)
@@ -204,7 +286,7 @@ void TimingDevice::NoteTexture(IDirect3DTexture9* texture, DWORD usage)
     D3DSURFACE_DESC desc{};
     for (DWORD level = 0; texture && level < texture->GetLevelCount(); ++level)
         if (SUCCEEDED(texture->GetLevelDesc(level, &desc))) bytes += LevelBytes(desc.Width, desc.Height, desc.Format);
-    NoteBytes(KindOfUsage(usage), bytes);
+    NoteBytes(texture, KindOfUsage(usage), bytes);
     TimeLocks(texture, D3DRTYPE_TEXTURE);
     ComHolder<IDirect3DSurface9> top;
     if (texture && SUCCEEDED(texture->GetSurfaceLevel(0, top.Receive()))) TimeLocks(top.Get(), D3DRTYPE_SURFACE);
@@ -401,7 +483,7 @@ HRESULT STDMETHODCALLTYPE TimingDevice::CreateVolumeTexture(UINT Width, UINT Hei
         hr = real_->CreateVolumeTexture(Width, Height, Depth, Levels, Usage, Format, Pool, ppVolumeTexture,
                                         pSharedHandle);
     }
-    if (SUCCEEDED(hr)) NoteBytes(ResourceKind::Texture, VolumeBytes(*ppVolumeTexture));
+    if (SUCCEEDED(hr)) NoteBytes(*ppVolumeTexture, ResourceKind::Texture, VolumeBytes(*ppVolumeTexture));
     return hr;
 }
 
@@ -414,7 +496,7 @@ HRESULT STDMETHODCALLTYPE TimingDevice::CreateCubeTexture(UINT EdgeLength, UINT 
         const DeviceCall timed(*this);
         hr = real_->CreateCubeTexture(EdgeLength, Levels, Usage, Format, Pool, ppCubeTexture, pSharedHandle);
     }
-    if (SUCCEEDED(hr)) NoteBytes(KindOfUsage(Usage), CubeBytes(*ppCubeTexture));
+    if (SUCCEEDED(hr)) NoteBytes(*ppCubeTexture, KindOfUsage(Usage), CubeBytes(*ppCubeTexture));
     return hr;
 }
 
@@ -427,7 +509,7 @@ HRESULT STDMETHODCALLTYPE TimingDevice::CreateVertexBuffer(UINT Length, DWORD Us
         const DeviceCall timed(*this);
         hr = real_->CreateVertexBuffer(Length, Usage, FVF, Pool, ppVertexBuffer, pSharedHandle);
     }
-    if (SUCCEEDED(hr)) NoteBytes(ResourceKind::Buffer, Length);
+    if (SUCCEEDED(hr)) NoteBytes(*ppVertexBuffer, ResourceKind::Buffer, Length);
     if (SUCCEEDED(hr)) TimeLocks(*ppVertexBuffer, D3DRTYPE_VERTEXBUFFER);
     return hr;
 }
@@ -440,7 +522,7 @@ HRESULT STDMETHODCALLTYPE TimingDevice::CreateIndexBuffer(UINT Length, DWORD Usa
         const DeviceCall timed(*this);
         hr = real_->CreateIndexBuffer(Length, Usage, Format, Pool, ppIndexBuffer, pSharedHandle);
     }
-    if (SUCCEEDED(hr)) NoteBytes(ResourceKind::Buffer, Length);
+    if (SUCCEEDED(hr)) NoteBytes(*ppIndexBuffer, ResourceKind::Buffer, Length);
     if (SUCCEEDED(hr)) TimeLocks(*ppIndexBuffer, D3DRTYPE_INDEXBUFFER);
     return hr;
 }
@@ -456,7 +538,7 @@ HRESULT STDMETHODCALLTYPE TimingDevice::CreateRenderTarget(UINT Width, UINT Heig
         hr = real_->CreateRenderTarget(Width, Height, Format, MultiSample, MultisampleQuality, Lockable, ppSurface,
                                        pSharedHandle);
     }
-    if (SUCCEEDED(hr)) NoteBytes(ResourceKind::Target, SurfaceBytes(*ppSurface));
+    if (SUCCEEDED(hr)) NoteBytes(*ppSurface, ResourceKind::Target, SurfaceBytes(*ppSurface));
     if (SUCCEEDED(hr)) TimeLocks(*ppSurface, D3DRTYPE_SURFACE);
     return hr;
 }
@@ -472,7 +554,7 @@ HRESULT STDMETHODCALLTYPE TimingDevice::CreateDepthStencilSurface(UINT Width, UI
         hr = real_->CreateDepthStencilSurface(Width, Height, Format, MultiSample, MultisampleQuality, Discard,
                                               ppSurface, pSharedHandle);
     }
-    if (SUCCEEDED(hr)) NoteBytes(ResourceKind::Target, SurfaceBytes(*ppSurface));
+    if (SUCCEEDED(hr)) NoteBytes(*ppSurface, ResourceKind::Target, SurfaceBytes(*ppSurface));
     return hr;
 }
 
@@ -526,7 +608,7 @@ HRESULT STDMETHODCALLTYPE TimingDevice::CreateOffscreenPlainSurface(UINT Width, 
         const DeviceCall timed(*this);
         hr = real_->CreateOffscreenPlainSurface(Width, Height, Format, Pool, ppSurface, pSharedHandle);
     }
-    if (SUCCEEDED(hr)) NoteBytes(ResourceKind::Surface, SurfaceBytes(*ppSurface));
+    if (SUCCEEDED(hr)) NoteBytes(*ppSurface, ResourceKind::Surface, SurfaceBytes(*ppSurface));
     if (SUCCEEDED(hr)) TimeLocks(*ppSurface, D3DRTYPE_SURFACE);
     return hr;
 }

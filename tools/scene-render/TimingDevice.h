@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 // [accounting] ---------------------------------------------------------------
@@ -32,6 +33,8 @@ enum class ResourceKind { Texture, Target, Surface, Buffer, Count };
 struct CreatedBytes {
     uint64_t bytes[static_cast<int>(ResourceKind::Count)] = {};
     uint64_t objects = 0;
+    uint64_t live = 0;      // bytes of those still alive
+    uint64_t peakLive = 0;  // the most alive at once
 
     uint64_t Of(ResourceKind kind) const { return bytes[static_cast<int>(kind)]; }
     uint64_t Total() const;
@@ -47,7 +50,15 @@ public:
     // Milliseconds spent inside the real device since it was made.
     double DeviceMs() const;
     // Creations from now on are counted under `owner` (until the next call).
-    void SetOwner(const std::string& owner) { owner_ = owner; }
+    void SetOwner(const std::string& owner) { owner_ = std::make_shared<std::string>(owner); }
+    // What was counted under `from` is added to `to`'s count and `from`'s dropped; when
+    // `from` is the current owner, what it made is `to`'s from now on (when it goes).
+    void MoveCreated(const std::string& from, const std::string& to);
+    // Bytes of created objects alive now, and the most alive at once.
+    uint64_t LiveBytes() const { return live_; }
+    uint64_t PeakLiveBytes() const { return peakLive_; }
+    // A created object of `owner` went (its watch was released).
+    void NoteReleased(const std::string& owner, uint64_t bytes);
     const std::map<std::string, CreatedBytes>& Created() const { return created_; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
@@ -220,7 +231,8 @@ private:
     friend class DeviceCall;
     ~TimingDevice();
 
-    void NoteBytes(ResourceKind kind, uint64_t bytes);
+    // Counts a created object under the current owner and watches for its release.
+    void NoteBytes(IDirect3DResource9* resource, ResourceKind kind, uint64_t bytes);
     void NoteTexture(IDirect3DTexture9* texture, DWORD usage);
     // Times the Lock and Unlock calls of every object of `resource`'s kind from now on.
     void TimeLocks(IUnknown* resource, D3DRESOURCETYPE type);
@@ -230,6 +242,7 @@ private:
     int depth_ = 0;            // calls in progress (re-entry is timed once)
     int64_t enteredAt_ = 0;    // counter value at the outermost call's start
     int64_t insideTicks_ = 0;  // performance-counter ticks spent inside
-    std::string owner_ = "(none)";
+    std::shared_ptr<std::string> owner_ = std::make_shared<std::string>("(none)");
+    uint64_t live_ = 0, peakLive_ = 0;
     std::map<std::string, CreatedBytes> created_;
 };

@@ -37,7 +37,8 @@
 // frame's own work (the frame less its time inside the device; D3DX's bookkeeping
 // between its device calls counts as own work), worst frame.
 // --load-profile: the load in phases and by class, and what the device was asked to
-// create by owner (LoadProfile.h), printed after the frames.
+// create by owner (LoadProfile.h; what frames make counts for the slide drawn), printed
+// after the frames.
 // --decode: only the document's stored pictures decoded, as the load decodes them; one
 // line (ReferenceModes.h). --bare: no document; one full-screen textured quad a frame,
 // the frames timed and reported in the last line's form.
@@ -337,6 +338,16 @@ void DrawPlainPicture(DS_SlideShow_Light& show, IDirect3DDevice9* device)
     device->EndScene();
 }
 
+// Owner labels of what frames make: the frame's until it is drawn, then its slide's.
+const char* const kFrameOwner = "(this frame)";
+
+std::string PlayingOwner(size_t slide)
+{
+    char label[48];
+    std::snprintf(label, sizeof label, "(made while playing) slide %02zu", slide);
+    return label;
+}
+
 size_t FrameCount(const Options& o)
 {
     return static_cast<size_t>(std::max(1.0, std::llround(o.seconds * o.fps) * 1.0));
@@ -363,12 +374,13 @@ LoadedScene LoadAndInitialise(const Options& o, const DocumentBytes& bytes, Load
 // Every frame: drawn, written when asked (its plain companion after it), presented.
 // Answers the per-frame records (PNG writing and the plain draw excluded).
 std::vector<FrameRecord> PlayFrames(const Options& o, DS_SlideShow_Light& show, IDirect3DDevice9* device,
-                                    const TimingDevice* timing)
+                                    TimingDevice* timing)
 {
     const size_t frames = FrameCount(o);
     std::vector<FrameRecord> records;
     records.reserve(frames);
     for (size_t i = 0; i < frames; ++i) {
+        if (timing) timing->SetOwner(kFrameOwner);
         const LARGE_INTEGER start = Now();
         const double deviceAtStart = DeviceMs(timing);
         const HRESULT played = RunSceneStep([&] { DrawFrame(show, device, o.start + static_cast<double>(i) / o.fps); });
@@ -391,6 +403,8 @@ std::vector<FrameRecord> PlayFrames(const Options& o, DS_SlideShow_Light& show, 
         r.deviceMs = (deviceDrawn - deviceAtStart) + (DeviceMs(timing) - devicePresentStart);
         r.slide = show.CurrentIndex();
         records.push_back(r);
+        // A slide starts within the frame's update, so all the frame made is its slide's.
+        if (timing) timing->MoveCreated(kFrameOwner, PlayingOwner(r.slide));
     }
     return records;
 }
@@ -462,7 +476,6 @@ int wmain(int argc, wchar_t** argv)
         RunSceneStep([&] { scene = LoadAndInitialise(o, bytes, o.loadProfile ? &profile : nullptr); });
     if (FAILED(loaded)) FailScene(loaded, L"loading the document");
     const double loadMs = Milliseconds(loadStart, Now());
-    if (timing) timing->SetOwner("(made while playing)");
     const std::vector<FrameRecord> records = PlayFrames(o, *scene.show, device, timing.Get());
 
     if (o.slides) PrintSlideTable(records, LightNames(*scene.show));
