@@ -261,6 +261,16 @@ void SetQuadRCTTexture(IDirect3DDevice9* device, TexturedQuad& mesh, IDirect3DTe
     BuildQuad<DX_V::RCT>(device, mesh, kWhite, quad, "SetQuadRCTTexture");
 }
 
+void DrawOpaqueQuadRCT(IDirect3DDevice9* device, const TexturedQuad& mesh)
+{
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTexture(0, mesh.texture.Get());
+    SetStreamRCT(device, mesh);
+    device->DrawPrimitive(mesh.primitiveType, 0, mesh.primitiveCount);
+}
+
 void SetQuadRCTRect(SimpleMesh& mesh, const ScreenQuad& quad)
 {
     RewriteCorners<DX_V::RCT>(mesh, quad, "SetQuadRCTRect");

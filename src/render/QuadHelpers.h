@@ -95,6 +95,10 @@ void SetQuadRCTTexture(IDirect3DDevice9* device, TexturedQuad& mesh, IDirect3DTe
                        const ScreenQuad& quad);
 // Rewrites corners and texture coordinates; colours kept.
 void SetQuadRCTRect(SimpleMesh& mesh, const ScreenQuad& quad);
+// The quad's texture drawn alone and opaque (no blending, stage 0 := the texture), the
+// DX_V::RCT stream, one draw, between the caller's BeginScene and EndScene: the bare
+// full-screen picture that frame benchmarks measure against. States are left so.
+void DrawOpaqueQuadRCT(IDirect3DDevice9* device, const TexturedQuad& mesh);
 // Alpha byte of all four corners := trunc(clamp(a, 0, 1) x 255), NaN giving 0.
 void SetQuadRCTAlpha(SimpleMesh& mesh, float a);
 

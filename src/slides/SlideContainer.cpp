@@ -134,24 +134,29 @@ void DS_SlideContainer::AddDocumentObject(std::unique_ptr<DS_ABObj_Constructor> 
 }
 
 // A document object that makes no run-time object is left out.
-void DS_SlideContainer::CreateObjects(DocumentList& documents, ObjectList& objects, ShowBudget* budget)
+void DS_SlideContainer::CreateObjects(DocumentList& documents, ObjectList& objects, ShowBudget* budget,
+                                      SlideInitObserver* observer)
 {
     for (const auto& document : documents) {
         document->budget = budget;
+        if (observer) observer->BeforePart(*document);
         if (DS_ABObj* object = document->CreateObject()) objects.push_back(RefPtr<DS_ABObj>(object));
+        if (observer) observer->AfterPart();
     }
     documents.clear();
 }
 
-void DS_SlideContainer::Init(ShowBudget* budget)
+void DS_SlideContainer::Init(ShowBudget* budget, SlideInitObserver* observer)
 {
     if (light_) {
         light_->budget = budget;
+        if (observer) observer->BeforePart(*light_);
         light_->CreateDeviceResources();
         light_->SetViewportSize(1, 1);
+        if (observer) observer->AfterPart();
     }
-    CreateObjects(documents_, objects_, budget);
-    CreateObjects(secondDocuments_, secondObjects_, budget);
+    CreateObjects(documents_, objects_, budget, observer);
+    CreateObjects(secondDocuments_, secondObjects_, budget, observer);
 }
 
 void DS_SlideContainer::Start()

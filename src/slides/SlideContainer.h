@@ -29,6 +29,17 @@
 #include <memory>
 #include <vector>
 
+// Sees each light and object of a slide as Init makes it: a tool that profiles a load
+// brackets each one's creation. Called on Init's thread, in Init's order.
+class SlideInitObserver {
+public:
+    virtual void BeforePart(const DS_IOF_Item& part) = 0;
+    virtual void AfterPart() = 0;
+
+protected:
+    ~SlideInitObserver() = default;
+};
+
 class DS_SlideContainer : public DS_IOF_Item {
 public:
     using ObjectList = std::vector<RefPtr<DS_ABObj>>;
@@ -58,8 +69,9 @@ public:
 
     // Once after loading: the light's device resources, its viewport (1, 1), and the
     // run-time objects of both lists; the document lists are emptied. The light and
-    // every object draw their live lists from `budget` (the show's; null: none).
-    void Init(ShowBudget* budget = nullptr);
+    // every object draw their live lists from `budget` (the show's; null: none);
+    // `observer` (null: none) brackets the light's and each object's creation.
+    void Init(ShowBudget* budget = nullptr, SlideInitObserver* observer = nullptr);
     // The slide becomes current: the first list's objects restart, the light restores
     // its device resources. The second list is not restarted.
     void Start();
@@ -104,7 +116,8 @@ public:
 private:
     void ReadObjectList(DS_IOF_Virtual& archive, DocumentList& list);
     void WriteObjectList(DS_IOF_Virtual& archive, const ObjectList& objects, const DocumentList& documents) const;
-    static void CreateObjects(DocumentList& documents, ObjectList& objects, ShowBudget* budget);
+    static void CreateObjects(DocumentList& documents, ObjectList& objects, ShowBudget* budget,
+                              SlideInitObserver* observer);
 
     RefPtr<DS_2D_Light> light_;
     ObjectList objects_;

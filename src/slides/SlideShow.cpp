@@ -110,9 +110,9 @@ void DS_SlideShow_Light::AddAudioFile(std::unique_ptr<DS_AudioFile> file)
     if (file) audioFiles_.push_back(RefPtr<DS_AudioFile>(file.release()));
 }
 
-void DS_SlideShow_Light::InitSlides()
+void DS_SlideShow_Light::InitSlides(SlideInitObserver* observer)
 {
-    for (const RefPtr<DS_SlideContainer>& slide : slides_) slide->Init(budget_.get());
+    for (const RefPtr<DS_SlideContainer>& slide : slides_) slide->Init(budget_.get(), observer);
 }
 
 void DS_SlideShow_Light::SetPlacementModeAll(int32_t mode)

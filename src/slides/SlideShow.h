@@ -89,8 +89,9 @@ public:
     void WriteSlides(DS_IOF_Virtual& archive) const;
     void WriteAudioFiles(DS_IOF_Virtual& archive) const;
 
-    // Once after loading: every slide's Init, in order, with this show's budget.
-    void InitSlides();
+    // Once after loading: every slide's Init, in order, with this show's budget (and
+    // `observer`, null: none).
+    void InitSlides(SlideInitObserver* observer = nullptr);
     // The picture placement (0 Stretch, 1 Fit, 2 Fill) for every slide.
     void SetPlacementModeAll(int32_t mode);
     // Plays every slide as it looks after `shownSeconds` of showing without a break

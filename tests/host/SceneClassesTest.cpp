@@ -383,7 +383,7 @@ RunResult PlayWholeShow(const ShowPlan& plan, const std::wstring& folder, const 
                 plan.spans.size(), plan.frames, plan.fps, static_cast<double>(plan.frames) / plan.fps, wallSeconds);
     EXPECT_EQ(result.status, 0u) << result.err;
     const std::regex figures("frames=" + std::to_string(plan.frames) +
-                             R"( load_ms=[0-9.]+ mean_ms=[0-9.]+ p95_ms=[0-9.]+ max_ms=[0-9.]+\r?\n$)");
+                             R"( load_ms=[0-9.]+ mean_ms=[0-9.]+ p95_ms=[0-9.]+ max_ms=[0-9.]+ peak_mb=[0-9.]+\r?\n$)");
     EXPECT_TRUE(std::regex_search(result.out, figures)) << result.out;
     return result;
 }

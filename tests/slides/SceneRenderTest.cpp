@@ -63,8 +63,14 @@ TEST_F(SceneRenderTest, PlaysADocumentIntoPngFramesAndReportsTimes)
                                                   L"--seconds 3 --placement 1 --png \"" + frames + L"\" --every 10");
     ASSERT_EQ(run.status, 0u) << run.err;
     std::smatch m;
-    const std::regex last(R"(frames=30 load_ms=[0-9.]+ mean_ms=[0-9.]+ p95_ms=[0-9.]+ max_ms=[0-9.]+\r?\n$)");
-    EXPECT_TRUE(std::regex_search(run.out, m, last)) << run.out;
+    const std::regex last(R"(frames=30 load_ms=[0-9.]+ mean_ms=[0-9.]+ p95_ms=[0-9.]+ max_ms=[0-9.]+ peak_mb=([0-9.]+)\r?\n$)");
+    ASSERT_TRUE(std::regex_search(run.out, m, last)) << run.out;
+    EXPECT_GT(std::stod(m[1].str()), 1.0) << "a process with a device holds more than a megabyte at its peak";
+    const std::regex kept(R"(kept=(\d+) random=[0-9A-F]{8}\r?\n)");
+    std::vector<std::string> keptFrames;
+    for (auto k = std::sregex_iterator(run.out.begin(), run.out.end(), kept); k != std::sregex_iterator(); ++k)
+        keptFrames.push_back((*k)[1].str());
+    EXPECT_EQ(keptFrames, (std::vector<std::string>{"0", "10", "20"})) << "the random state at each written frame";
     for (const wchar_t* name : {L"frame-00000.png", L"frame-00010.png", L"frame-00020.png"}) {
         D3DXIMAGE_INFO info{};
         ASSERT_TRUE(SUCCEEDED(D3DXGetImageInfoFromFileW((frames + L"\\" + name).c_str(), &info))) << name;
@@ -131,6 +137,63 @@ TEST_F(SceneRenderTest, WritesWindowsWithPlainCompanionsAndStartsLateOnTheSameTi
                                L"--window 1:9:2:4"}) {
         const RunResult run = RunSceneRender(folder_, std::wstring(L"--seconds 1 ") + bad);
         EXPECT_EQ(run.status, 1u) << testing::PrintToString(std::wstring(bad)) << ": " << run.err;
+    }
+}
+
+// With --slides the device is timed: a row per slide played, each frame counted once, its
+// own work (the frame less its device calls) within its frame time, and the frames it
+// writes equal to an untimed run's byte for byte.
+TEST_F(SceneRenderTest, SlidesTableRowsPerSlideAndTheTimedDeviceChangesNoPixel)
+{
+    const std::wstring document = WriteSceneFile();
+    const std::wstring plain = folder_ + L"\\untimed", timed = folder_ + L"\\timed";
+    const std::wstring common = L"--document \"" + document + L"\" --size 160x120 --fps 10 --seconds 3 --every 5 --png \"";
+    const RunResult untimedRun = RunSceneRender(folder_, common + plain + L"\"");
+    const RunResult run = RunSceneRender(folder_, common + timed + L"\" --slides");
+    ASSERT_EQ(untimedRun.status, 0u) << untimedRun.err;
+    ASSERT_EQ(run.status, 0u) << run.err;
+
+    const std::regex row(R"(slide=(\d+) light=(\S+) frames=(\d+) p95_ms=([0-9.]+) own_p95_ms=([0-9.]+) max_ms=([0-9.]+)\r?\n)");
+    std::vector<size_t> slides;
+    size_t frames = 0;
+    for (auto r = std::sregex_iterator(run.out.begin(), run.out.end(), row); r != std::sregex_iterator(); ++r) {
+        const std::smatch& m = *r;
+        slides.push_back(std::stoul(m[1].str()));
+        frames += std::stoul(m[3].str());
+        EXPECT_EQ(m[2].str(), "DS_2D_Light");
+        EXPECT_LE(std::stod(m[5].str()), std::stod(m[4].str())) << "own work within the frame: " << m[0].str();
+        EXPECT_LE(std::stod(m[4].str()), std::stod(m[6].str())) << m[0].str();
+    }
+    EXPECT_EQ(slides, (std::vector<size_t>{0, 1})) << "the red slide shows 2 s, then the blue one: " << run.out;
+    EXPECT_EQ(frames, 30u) << run.out;
+    EXPECT_NE(run.out.find("\nframes=30 "), std::string::npos) << "the last line follows the table: " << run.out;
+
+    for (const wchar_t* n : {L"00000", L"00005", L"00010", L"00015", L"00020", L"00025"}) {
+        const std::string a = FileText(plain + L"\\frame-" + n + L".png"), b = FileText(timed + L"\\frame-" + n + L".png");
+        EXPECT_FALSE(a.empty()) << n;
+        EXPECT_TRUE(a == b) << "frame " << testing::PrintToString(std::wstring(n)) << " differs with the timed device";
+    }
+}
+
+// The references the whole-show bench sets beside the show, each run on its own.
+TEST_F(SceneRenderTest, DecodeAndBareModesPrintTheirLines)
+{
+    const std::wstring document = WriteSceneFile();
+    struct Case {
+        const wchar_t* arguments;
+        const char* line;  // what the output must end with
+    } const cases[] = {
+        // The document stores two pictures, red and blue: two textures decoded.
+        {L"--decode", R"(^pictures=2 read_ms=[0-9.]+ decode_ms=[0-9.]+ peak_mb=[0-9.]+\r?\n$)"},
+        {L"--bare --fps 10 --seconds 2",
+         R"(^frames=20 load_ms=[0-9.]+ mean_ms=[0-9.]+ p95_ms=[0-9.]+ max_ms=[0-9.]+ peak_mb=[0-9.]+\r?\n$)"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run =
+            RunSceneRender(folder_, L"--document \"" + document + L"\" --size 160x120 " + std::wstring(c.arguments));
+        EXPECT_EQ(run.status, 0u) << testing::PrintToString(std::wstring(c.arguments)) << ": " << run.err;
+        EXPECT_TRUE(std::regex_search(run.out, std::regex(c.line)))
+            << testing::PrintToString(std::wstring(c.arguments)) << ": " << run.out;
     }
 }
 

@@ -23,12 +23,7 @@ inline BenchFrame BareQuadFrame(IDirect3DDevice9* device, IDirect3DTexture9* pic
     return [device, &bare](int) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         device->BeginScene();
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTexture(0, bare.texture.Get());
-        SetStreamRCT(device, bare);
-        device->DrawPrimitive(bare.primitiveType, 0, bare.primitiveCount);
+        DrawOpaqueQuadRCT(device, bare);
         device->EndScene();
     };
 }

@@ -4,6 +4,7 @@
 //   scene-render [--document FILE] [--size WxH] [--fps N] [--seconds S]
 //                [--placement 0|1|2] [--png DIR] [--every K]
 //                [--window FIRST:END:STEP]... [--plain] [--start SECONDS]
+//                [--slides] [--load-profile] [--decode] [--bare]
 //
 // Without --document it plays the scene that Lumenforge.scr beside it embeds ("DDS"
 // 107), read from that file mapped as data, through the same loading code as the saver.
@@ -22,15 +23,37 @@
 // showing all the time (a one-slide show that has run so long): the show time starts
 // at SECONDS and every slide's clocks are preset at its start
 // (DS_SlideShow_Light::SetClockPreset). The slides still come in order at the same
-// offsets from the first frame as from 0. The last line printed is
-//   frames=F load_ms=L mean_ms=M p95_ms=P max_ms=X
+// offsets from the first frame as from 0. Each written frame's line
+//   kept=N random=SSSSSSSS
+// gives the scene's random state after its draw (hex), so runs can be checked to have
+// made the same draws. The last line printed is
+//   frames=F load_ms=L mean_ms=M p95_ms=P max_ms=X peak_mb=K
 // (load: reading and initialising the document; per frame: update, render and Present,
-// PNG writing excluded; the first 10 frames are not counted when more were drawn).
+// PNG writing excluded; the first 10 frames are not counted when more were drawn; peak:
+// the process's peak working set in MB).
+//
+// --slides: the device is wrapped to time the calls into it (TimingDevice.h), and one
+// line per slide played precedes the last (FrameTable.h): frames, p95 frame, p95 of the
+// frame's own work (the frame less its time inside the device; D3DX's bookkeeping
+// between its device calls counts as own work), worst frame.
+// --load-profile: the load in phases and by class, and what the device was asked to
+// create by owner (LoadProfile.h; what frames make counts for the slide drawn), printed
+// after the frames.
+// --decode: only the document's stored pictures decoded, as the load decodes them; one
+// line (ReferenceModes.h). --bare: no document; one full-screen textured quad a frame,
+// the frames timed and reported in the last line's form.
 // Exit status: 0 played, 1 bad arguments or no device, 2 unreadable document, 3 a load
 // or a frame that failed (an exception out of it, such as running out of memory).
 //
 // Index: [options] [device] [document] [frames] [main]
+#include "FrameTable.h"
+#include "LoadProfile.h"
+#include "ReferenceModes.h"
+#include "StoredNames.h"
+#include "TimingDevice.h"
+
 #include "common/ComHolder.h"
+#include "params/SceneRandom.h"
 #include "render/View2D.h"
 #include "resources/DocResManager.h"
 #include "slides/SlideShow.h"
@@ -74,6 +97,10 @@ struct Options {
     std::vector<Window> windows;  // frames written besides every K-th
     bool plain = false;           // a plain-picture companion of each written frame
     double start = 0.0;           // show time of frame 0, and the clock preset
+    bool slides = false;          // the per-slide table
+    bool loadProfile = false;     // the load's phase and owner tables
+    bool decode = false;          // only the pictures decoded
+    bool bare = false;            // only the bare quad drawn
 };
 
 [[noreturn]] void Fail(int status, const std::wstring& message)
@@ -132,8 +159,14 @@ Options ParseOptions(int argc, wchar_t** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::wstring name = argv[i];
-        if (name == L"--plain") {
-            o.plain = true;
+        bool* flag = name == L"--plain"          ? &o.plain
+                     : name == L"--slides"       ? &o.slides
+                     : name == L"--load-profile" ? &o.loadProfile
+                     : name == L"--decode"       ? &o.decode
+                     : name == L"--bare"         ? &o.bare
+                                                 : nullptr;
+        if (flag) {
+            *flag = true;
             continue;
         }
         if (i + 1 >= argc) Fail(kExitUsage, L"missing value after " + name);
@@ -210,20 +243,37 @@ std::wstring SaverBesideThisProgram()
     return ProgramFolderPath() + L"Lumenforge.scr";
 }
 
-LoadedScene LoadDocument(const Options& o)
+// The document's stored bytes: the file's, or the saver's "DDS" 107 (mapped as data).
+struct DocumentBytes {
+    std::vector<uint8_t> file;  // the bytes of --document
+    const void* data = nullptr;
+    size_t size = 0;
+};
+
+[[noreturn]] void FailUnreadable(const Options& o)
 {
+    if (!o.document.empty())
+        Fail(kExitUnreadable, L"the document " + o.document + L" is unreadable or has no slide to play");
+    Fail(kExitUnreadable, SaverBesideThisProgram() + L" embeds no playable scene document (\"DDS\" 107)");
+}
+
+DocumentBytes ReadDocumentBytes(const Options& o)
+{
+    DocumentBytes d;
     if (!o.document.empty()) {
-        const std::vector<uint8_t> bytes = ReadFileBytes(o.document);
-        LoadedScene scene = LoadSceneDocument(bytes.data(), bytes.size());
-        if (FAILED(scene.result)) Fail(kExitUnreadable, L"the document " + o.document + L" is unreadable or has no slide to play");
-        return scene;
+        d.file = ReadFileBytes(o.document);
+        d.data = d.file.data();
+        d.size = d.file.size();
+        return d;
     }
     const std::wstring saver = SaverBesideThisProgram();
     const HMODULE module = LoadDataModule(saver);
     if (!module) Fail(kExitUnreadable, L"cannot read " + saver);
-    LoadedScene scene = LoadSceneDocument(module);
-    if (FAILED(scene.result)) Fail(kExitUnreadable, saver + L" embeds no playable scene document (\"DDS\" 107)");
-    return scene;
+    const ResourceBytes found = FindModuleResource(module, L"DDS", kSceneDocumentResourceId);
+    if (!found) FailUnreadable(o);
+    d.data = found.data;
+    d.size = found.size;
+    return d;
 }
 
 // [frames] ---------------------------------------------------------------------
@@ -288,50 +338,57 @@ void DrawPlainPicture(DS_SlideShow_Light& show, IDirect3DDevice9* device)
     device->EndScene();
 }
 
-struct Statistics {
-    double mean = 0, p95 = 0, max = 0;
-};
+// Owner labels of what frames make: the frame's until it is drawn, then its slide's.
+const char* const kFrameOwner = "(this frame)";
 
-Statistics Summarise(std::vector<double> times)
+std::string PlayingOwner(size_t slide)
 {
-    if (times.size() > kWarmUpFrames) times.erase(times.begin(), times.begin() + kWarmUpFrames);
-    Statistics s;
-    if (times.empty()) return s;
-    for (double t : times) s.mean += t;
-    s.mean /= static_cast<double>(times.size());
-    std::sort(times.begin(), times.end());
-    s.max = times.back();
-    const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(times.size())));
-    s.p95 = times[std::max<size_t>(rank, 1) - 1];
-    return s;
+    char label[48];
+    std::snprintf(label, sizeof label, "(made while playing) slide %02zu", slide);
+    return label;
 }
+
+size_t FrameCount(const Options& o)
+{
+    return static_cast<size_t>(std::max(1.0, std::llround(o.seconds * o.fps) * 1.0));
+}
+
+// Time spent inside the device so far, when a timing device stands for it.
+double DeviceMs(const TimingDevice* timing) { return timing ? timing->DeviceMs() : 0.0; }
 
 }  // namespace
 
 // [main] -----------------------------------------------------------------------
-// The document read and initialised, placement applied, the clock preset set.
-LoadedScene LoadAndInitialise(const Options& o)
+// The document read and initialised (with a profile, in its phases), placement applied,
+// the clock preset set.
+LoadedScene LoadAndInitialise(const Options& o, const DocumentBytes& bytes, LoadProfile* profile)
 {
-    LoadedScene scene = LoadDocument(o);
-    scene.show->InitSlides();
+    LoadedScene scene = profile ? profile->Load(bytes.data, bytes.size) : LoadSceneDocument(bytes.data, bytes.size);
+    if (FAILED(scene.result) || !scene.show) FailUnreadable(o);
+    if (!profile) scene.show->InitSlides();
     scene.show->SetPlacementModeAll(o.placement);
     scene.show->SetClockPreset(o.start);
     return scene;
 }
 
 // Every frame: drawn, written when asked (its plain companion after it), presented.
-// Answers the per-frame times (PNG writing and the plain draw excluded).
-std::vector<double> PlayFrames(const Options& o, DS_SlideShow_Light& show, IDirect3DDevice9* device)
+// Answers the per-frame records (PNG writing and the plain draw excluded).
+std::vector<FrameRecord> PlayFrames(const Options& o, DS_SlideShow_Light& show, IDirect3DDevice9* device,
+                                    TimingDevice* timing)
 {
-    const size_t frames = static_cast<size_t>(std::max(1.0, std::llround(o.seconds * o.fps) * 1.0));
-    std::vector<double> times;
-    times.reserve(frames);
+    const size_t frames = FrameCount(o);
+    std::vector<FrameRecord> records;
+    records.reserve(frames);
     for (size_t i = 0; i < frames; ++i) {
+        if (timing) timing->SetOwner(kFrameOwner);
         const LARGE_INTEGER start = Now();
+        const double deviceAtStart = DeviceMs(timing);
         const HRESULT played = RunSceneStep([&] { DrawFrame(show, device, o.start + static_cast<double>(i) / o.fps); });
         if (FAILED(played)) FailScene(played, (L"frame " + std::to_wstring(i)).c_str());
         const LARGE_INTEGER drawn = Now();
+        const double deviceDrawn = DeviceMs(timing);
         if (IsWritten(o, i)) {
+            std::printf("kept=%zu random=%08X\n", i, static_cast<unsigned>(SceneRandom::State()));
             WritePng(device, o.pngFolder, L"frame", i);
             if (o.plain) {
                 DrawPlainPicture(show, device);
@@ -339,10 +396,17 @@ std::vector<double> PlayFrames(const Options& o, DS_SlideShow_Light& show, IDire
             }
         }
         const LARGE_INTEGER presentStart = Now();
+        const double devicePresentStart = DeviceMs(timing);
         device->Present(nullptr, nullptr, nullptr, nullptr);
-        times.push_back(Milliseconds(start, drawn) + Milliseconds(presentStart, Now()));
+        FrameRecord r;
+        r.ms = Milliseconds(start, drawn) + Milliseconds(presentStart, Now());
+        r.deviceMs = (deviceDrawn - deviceAtStart) + (DeviceMs(timing) - devicePresentStart);
+        r.slide = show.CurrentIndex();
+        records.push_back(r);
+        // A slide starts within the frame's update, so all the frame made is its slide's.
+        if (timing) timing->MoveCreated(kFrameOwner, PlayingOwner(r.slide));
     }
-    return times;
+    return records;
 }
 
 void ReleaseScene(LoadedScene& scene)
@@ -354,26 +418,69 @@ void ReleaseScene(LoadedScene& scene)
     g_device = nullptr;
 }
 
+std::vector<std::string> LightNames(const DS_SlideShow_Light& show)
+{
+    std::vector<std::string> names;
+    for (const RefPtr<DS_SlideContainer>& slide : show.Slides())
+        names.push_back(slide && slide->GetLight() ? StoredClassName(*slide->GetLight()) : "(none)");
+    return names;
+}
+
+std::vector<double> FrameTimes(const std::vector<FrameRecord>& records)
+{
+    std::vector<double> times;
+    for (const FrameRecord& r : records) times.push_back(r.ms);
+    return times;
+}
+
+int RunBare(const Options& o, IDirect3DDevice9* device)
+{
+    double setUpMs = 0;
+    const std::vector<double> times = PlayBareQuad(device, FrameCount(o), setUpMs);
+    PrintRunLine(times.size(), setUpMs, Summarise(times, kWarmUpFrames));
+    return 0;
+}
+
+int RunDecode(const Options& o, const DocumentBytes& bytes, TimingDevice& timing)
+{
+    bool decoded = false;
+    const HRESULT ran = RunSceneStep([&] { decoded = DecodePictures(bytes.data, bytes.size, timing); });
+    if (FAILED(ran)) FailScene(ran, L"decoding the pictures");
+    if (!decoded) FailUnreadable(o);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     const Options o = ParseOptions(argc, argv);
     if (!o.pngFolder.empty()) CreateDirectoryW(o.pngFolder.c_str(), nullptr);
     Device d;
     CreateDevice(o, d);
-    View2D view;
-    g_device = d.device.Get();
-    g_currentView = &view;
+    if (o.bare) return RunBare(o, d.device.Get());
 
+    // The device is wrapped only when something is to be timed or counted, so a plain
+    // run draws on the device itself.
+    ComHolder<TimingDevice> timing;
+    if (o.slides || o.loadProfile || o.decode) timing.Reset(new TimingDevice(d.device.Get()));
+    IDirect3DDevice9* device = timing ? static_cast<IDirect3DDevice9*>(timing.Get()) : d.device.Get();
+    View2D view;
+    g_device = device;
+    g_currentView = &view;
+    const DocumentBytes bytes = ReadDocumentBytes(o);
+    if (o.decode) return RunDecode(o, bytes, *timing.Get());
+
+    LoadProfile profile(timing.Get());
     const LARGE_INTEGER loadStart = Now();
     LoadedScene scene;
-    const HRESULT loaded = RunSceneStep([&] { scene = LoadAndInitialise(o); });
+    const HRESULT loaded =
+        RunSceneStep([&] { scene = LoadAndInitialise(o, bytes, o.loadProfile ? &profile : nullptr); });
     if (FAILED(loaded)) FailScene(loaded, L"loading the document");
     const double loadMs = Milliseconds(loadStart, Now());
-    const std::vector<double> times = PlayFrames(o, *scene.show, d.device.Get());
+    const std::vector<FrameRecord> records = PlayFrames(o, *scene.show, device, timing.Get());
 
-    const Statistics s = Summarise(times);
-    std::printf("frames=%zu load_ms=%.2f mean_ms=%.3f p95_ms=%.3f max_ms=%.3f\n", times.size(), loadMs, s.mean,
-                s.p95, s.max);
+    if (o.slides) PrintSlideTable(records, LightNames(*scene.show));
+    if (o.loadProfile) profile.Print(scene.show->Budget().get());
+    PrintRunLine(records.size(), loadMs, Summarise(FrameTimes(records), kWarmUpFrames));
     ReleaseScene(scene);
     return 0;
 }
