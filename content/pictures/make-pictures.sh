@@ -252,8 +252,10 @@ convert -size 64x1024 xc:none -stroke white -strokewidth 5 -fill none "${glyph_s
 flowers=()
 RANDOM=5
 for i in $(seq 1 60); do
+  # Every draw in this shell: a command substitution's subshell reseeds RANDOM.
   x=$((RANDOM % 1024)); y=$((560 + RANDOM % 200)); r=$((4 + RANDOM % 5))
-  flowers+=(-fill "$(printf '#%02x%02x%02x' $((200 + RANDOM % 56)) $((80 + RANDOM % 120)) $((120 + RANDOM % 100)))"
+  red=$((200 + RANDOM % 56)); green=$((80 + RANDOM % 120)); blue=$((120 + RANDOM % 100))
+  flowers+=(-fill "$(printf '#%02x%02x%02x' $red $green $blue)"
             -draw "circle $x,$y $((x + r)),$y")
 done
 convert -size 1024x768 gradient:'#8fc4f0'-'#e8f4ff' \
