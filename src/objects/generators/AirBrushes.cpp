@@ -79,6 +79,7 @@ void DS_AirBrush::HoldLists()
 
 void DS_AirBrush::AddPoint(const D3DXVECTOR3& position, float, float, float, float)
 {
+    if (!RoomForPoint()) return;
     points.emplace_back(position.x, position.y, position.z);
     RebuildQuads();
 }
@@ -240,6 +241,7 @@ void DS_TwinklingStars::CreateDeviceResources(DS_ParticlesObj* object)
 
 void DS_TwinklingStars::AddPoint(const D3DXVECTOR3& position, float w1, float, float, float)
 {
+    if (!RoomForPoint()) return;
     ParticleRecord point(position.x, position.y, position.z);
     point.channels[ParticleRecord::kSize] = w1;
     point.channels[ParticleRecord::kAlpha] = 0.5f + 0.5f * static_cast<float>(RandomUnit());
@@ -344,6 +346,7 @@ void DS_Bling::CreateDeviceResources(DS_ParticlesObj* object)
 
 void DS_Bling::AddPoint(const D3DXVECTOR3& position, float w1, float, float w3, float)
 {
+    if (!RoomForPoint()) return;
     ParticleRecord point(position.x, position.y, position.z);
     point.channels[kGlintFactor] = w1;
     point.channels[kGlintStartAngle] = w3 * kTwoPi;
@@ -442,6 +445,7 @@ void DS_Aurora::CreateDeviceResources(DS_ParticlesObj* object)
 
 void DS_Aurora::AddPoint(const D3DXVECTOR3& position, float w1, float w2, float w3, float w4)
 {
+    if (!RoomForPoint()) return;
     ParticleRecord point(position.x, position.y, position.z);
     point.channels[ParticleRecord::kSize] = w1;
     point.channels[ParticleRecord::kAlpha] = w2;

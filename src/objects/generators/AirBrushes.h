@@ -84,6 +84,9 @@ public:
     void HoldLists() override;
 
 protected:
+    // Whether one more painted point fits under kMaxLiveElements and the show's
+    // budget (which then holds it); every AddPoint asks before it adds.
+    bool RoomForPoint() { return RoomForOne(pointShare_, budget, points); }
     void WritePoints(DS_IOF_Virtual& archive) const;
     void ReadPoints(DS_IOF_Virtual& archive, uint32_t version);
 

@@ -6,6 +6,7 @@
 #include "render/View2D.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -157,8 +158,12 @@ bool DS_ParticlesObj::ChunkReady(Batch& batch, uint32_t chunk)
     if (batch.chunkWritten.size() <= chunk) batch.chunkWritten.resize(chunk + 1, 1);
     IndexedMesh& mesh = batch.chunks[chunk];
     if (mesh.triangleCount < 2 * wanted) {
+        // Made for the next power of two of what it draws (a whole buffer at most): a
+        // count that climbs frame by frame, as a burst does, makes its buffers a few
+        // times instead of at every frame.
+        const uint32_t capacity = std::min(std::bit_ceil(wanted), kMaxQuadsPerBuffer);
         mesh.vertexBuffer.Reset();
-        if (!IndexedMesh::CreateQuadBuffers(g_device, mesh, wanted)) {
+        if (!IndexedMesh::CreateQuadBuffers(g_device, mesh, capacity)) {
             mesh.vertexBuffer.Reset();
             mesh.indexBuffer.Reset();
             mesh.triangleCount = 0;  // made again at the next draw
@@ -168,9 +173,8 @@ bool DS_ParticlesObj::ChunkReady(Batch& batch, uint32_t chunk)
         batch.chunkWritten[chunk] = 1;
     }
     if (!batch.chunkWritten[chunk]) return true;
-    const uint32_t held = mesh.triangleCount / 2;
     const size_t available = batch.vertices.size() / 4 - firstQuad;
-    const size_t quads = std::min<size_t>(held, available);
+    const size_t quads = std::min<size_t>(wanted, available);
     {
         ScopedVertexLock lock(mesh.vertexBuffer.Get(), &mesh.lockedVertices);
         if (!lock.Data()) return false;

@@ -140,7 +140,7 @@ DS_3DObjArray::~DS_3DObjArray()
 
 void DS_3DObjArray::SetInstanceCount(unsigned int n)
 {
-    const size_t wanted = std::min<size_t>(n, kMaxInstanceTrees);
+    const size_t wanted = treeShare_.HoldUpTo(controller_.budget, std::min<size_t>(n, kMaxInstanceTrees));
     while (instances_.size() < wanted) instances_.push_back(controller_.BuildNodeTree());
     while (instances_.size() > wanted) instances_.pop_front();
     controller_.AssignNodes(instances_, parts_);

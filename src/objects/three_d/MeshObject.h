@@ -23,6 +23,7 @@
 // Index: [mesh part] [instance tree] [controller] [run-time object]
 #pragma once
 
+#include "common/ShowBudget.h"
 #include "document/FileLink.h"
 #include "objects/sprites/SpriteController.h"
 #include "params/ParamBinding.h"
@@ -158,7 +159,8 @@ public:
     void Update(double objectTime) override;
 
     // Grows the list at the back or deletes trees at the front until it holds
-    // min(n, kMaxInstanceTrees) trees, then re-assigns the nodes.
+    // min(n, kMaxInstanceTrees) trees, or as many as the show's budget leaves room
+    // for, then re-assigns the nodes.
     void SetInstanceCount(unsigned int n);
 
     DS_3D_Obj_Ctrl& Controller() const { return controller_; }
@@ -169,5 +171,7 @@ private:
     DS_3D_Obj_Ctrl& controller_;
     std::vector<MeshPart> parts_;
     ParamBindingList bindings_;
+    // A tree is its root and a few child frames: what one costs the show's budget.
+    BudgetShare treeShare_{sizeof(InstanceTree) + 4 * sizeof(DS_Frame)};
     InstanceList instances_;
 };

@@ -6,6 +6,7 @@
 #include "TestGenerators.h"
 
 #include "common/NumericGuards.h"
+#include "common/ShowBudget.h"
 #include "document/ClassRegistry.h"
 #include "objects/generators/AirBrushes.h"
 #include "params/SceneRandom.h"
@@ -438,6 +439,27 @@ TEST(AirBrushTest, AddPointFixesWhatEachClassStoresInItsChannels)
     plain.AddPoint(D3DXVECTOR3(1, 2, 0), 5, 5, 5, 5);
     EXPECT_EQ(plain.points[0].channels[ParticleRecord::kSize], 1.0f) << "default channels";
     EXPECT_EQ(SceneRandom::Next(), 6334) << "twinkle 1, bling 1, aurora and plain none";
+}
+
+// Painting draws from the show's budget like every list: each class stops adding where
+// the budget is spent, and a shrunk list gives back.
+TEST(AirBrushTest, PaintedPointsStopAtTheShowsBudget)
+{
+    ShowBudget budget(3, uint64_t{1} << 30);
+    DS_TwinklingStars stars;
+    DS_Bling bling;
+    DS_Aurora aurora;
+    DS_AirBrush plain;
+    for (DS_AirBrush* brush : std::initializer_list<DS_AirBrush*>{&stars, &bling, &aurora, &plain}) {
+        brush->budget = &budget;
+        for (int i = 0; i < 5; ++i) brush->AddPoint(D3DXVECTOR3(1, 2, 0), 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    EXPECT_EQ(stars.points.size(), 3u) << "the first brush takes what the budget holds";
+    EXPECT_TRUE(bling.points.empty() && aurora.points.empty() && plain.points.empty());
+    EXPECT_EQ(budget.Elements(), 3u);
+    stars.points.clear();
+    stars.HoldLists();
+    EXPECT_EQ(budget.Elements(), 0u) << "a shrunk list gives back";
 }
 
 // [hostile] ------------------------------------------------------------------------

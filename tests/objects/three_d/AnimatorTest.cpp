@@ -300,6 +300,18 @@ TEST_F(AnimatorTest, InstanceCountsKeepTheNewestTreesUpToTheCap)
     EXPECT_EQ(capped->Instances().size(), kMaxInstanceTrees);
     EXPECT_EQ(capped->Controller().instanceCount.value, 4294967295u) << "the stored count is kept";
     EXPECT_EQ(SceneRandom::Next(), DrawAfter(1, 3 * kMaxInstanceTrees)) << "no draws beyond the cap";
+
+    // In a show the trees draw from its budget: a second array gets what the first left.
+    ShowBudget budget(kMaxInstanceTrees + 5, uint64_t{1} << 30);
+    doc.budget = &budget;
+    auto first = Make<DS_3DObjArray>(doc);
+    auto second = Make<DS_3DObjArray>(doc);
+    EXPECT_EQ(first->Instances().size(), kMaxInstanceTrees);
+    EXPECT_EQ(second->Instances().size(), 5u) << "the budget's rest";
+    EXPECT_EQ(budget.Elements(), kMaxInstanceTrees + 5u);
+    second.reset();
+    first->Controller().instanceCount.SetValue(2, nullptr);
+    EXPECT_EQ(budget.Elements(), 2u) << "fewer trees and a dropped array give back";
 }
 
 TEST_F(AnimatorTest, DriftDirectionsPointAlongTheirAngleUpThePicture)
