@@ -391,6 +391,12 @@ void DS_2D_Light::RestoreDeviceResources()
 
 void DS_2D_Light::ReleaseDeviceResources()
 {
+    // Effects that drew with the scene still hold its textures: let go of them there
+    // too, so the targets go now (a slide's end, a device reset), not at the next draw.
+    if (g_docResManager) {
+        IDirect3DBaseTexture9* const textures[] = {composition_.Texture(0), composition_.Texture(1)};
+        g_docResManager->ForgetTextures(textures);
+    }
     composition_.Release();
     sceneTexture_.Reset();
     composing_ = false;

@@ -10,6 +10,7 @@
 
 #include <d3dx9tex.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -369,6 +370,25 @@ IDirect3DTexture9* DS_DocResManager::FindTexture(const TextureKey& key) const
 {
     const auto found = tables_.textures.find(key);
     return found != tables_.textures.end() ? found->second.Get() : nullptr;
+}
+
+void DS_DocResManager::ForgetTextures(std::span<IDirect3DBaseTexture9* const> textures)
+{
+    for (auto& [key, effect] : tables_.effects) {
+        D3DXEFFECT_DESC desc{};
+        if (!effect || FAILED(effect->GetDesc(&desc))) continue;
+        for (UINT i = 0; i < desc.Parameters; ++i) {
+            const D3DXHANDLE parameter = effect->GetParameter(nullptr, i);
+            D3DXPARAMETER_DESC about{};
+            if (!parameter || FAILED(effect->GetParameterDesc(parameter, &about)) || about.Elements != 0 ||
+                about.Type < D3DXPT_TEXTURE || about.Type > D3DXPT_TEXTURECUBE)
+                continue;
+            ComHolder<IDirect3DBaseTexture9> held;
+            if (FAILED(effect->GetTexture(parameter, held.Receive())) || !held) continue;
+            if (std::find(textures.begin(), textures.end(), held.Get()) != textures.end())
+                effect->SetTexture(parameter, nullptr);
+        }
+    }
 }
 
 // [device] -------------------------------------------------------------------

@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,13 @@ public:
     ComHolder<IDirect3DTexture9>& TextureSlot(const TextureKey& key);
     // The texture kept under `key`, or null; creates no slot.
     IDirect3DTexture9* FindTexture(const TextureKey& key) const;
+
+    // Every kept effect's texture parameters that hold one of `textures` are set to
+    // null. An effect keeps a reference to each texture set into it; an owner letting a
+    // default-pool texture go (a slide's composition at its end) calls this first, so
+    // the texture goes with it rather than living on in an effect until that effect's
+    // next draw.
+    void ForgetTextures(std::span<IDirect3DBaseTexture9* const> textures);
 
     // [device]
     // Before a device reset: every effect's OnLostDevice, then every pair's textures

@@ -109,6 +109,26 @@ TEST_F(EffectDrawTest, WavesDisplaceStripesAndTravel)
         << "the waves travel with the clock";
 }
 
+// An effect keeps a reference to the scene texture it last drew with: when the slide
+// lets its composition go (its end, a device reset), the effect lets go too, so the
+// back-buffer-sized targets go with the slide instead of living on in the effect.
+TEST_F(EffectDrawTest, ASlidesCompositionGoesAtItsEndThoughAnEffectDrewWithIt)
+{
+    Play(EffectSlideRecipe{256, 256, StripeTexel}, List(MakeEffect<DS_WavesFX>([](auto& e) { e.mode.value = 1; })),
+         0.5);
+    ComHolder<IDirect3DBaseTexture9> scene;
+    ASSERT_TRUE(SUCCEEDED(EffectOf(0)->GetTexture("Background", scene.Receive())));
+    ASSERT_TRUE(scene) << "the waves read the composed scene";
+    EXPECT_TRUE(scene.Get() == Light().Composition().Texture(0) || scene.Get() == Light().Composition().Texture(1));
+
+    Show().Slides()[0]->ReleaseDeviceResources();
+    ComHolder<IDirect3DBaseTexture9> after;
+    EXPECT_TRUE(SUCCEEDED(EffectOf(0)->GetTexture("Background", after.Receive())));
+    EXPECT_FALSE(after) << "the effect no longer holds the scene";
+    scene.Get()->AddRef();
+    EXPECT_EQ(scene.Get()->Release(), 1u) << "only this test's reference keeps the target";
+}
+
 TEST_F(EffectDrawTest, AComposingPassCoversTheTargetWhileTheCameraPans)
 {
     // A zoomed camera frames half the picture; the effect object lies at depth 50, where
