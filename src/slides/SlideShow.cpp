@@ -254,7 +254,7 @@ LoadedScene Refused()
 
 }  // namespace
 
-LoadedScene LoadSceneDocument(const void* data, size_t size)
+LoadedScene LoadSceneDocument(const void* data, size_t size, SceneLoadObserver* observer)
 {
     if (!data || size == 0) return Refused();
     ResourceBuffer buffer(data, size);
@@ -263,9 +263,11 @@ LoadedScene LoadSceneDocument(const void* data, size_t size)
     archive.ReadString(header);
     std::unique_ptr<DS_SlideShow_Light> show = ReadRootSlideShow(archive);
     if (archive.Refused() || show->Slides().empty()) return Refused();
+    if (observer) observer->ShowRead();
 
     // The manager body names no classes, so nothing in it can refuse the document.
     std::unique_ptr<DS_DocResManager> manager = ReadDocResManager(archive);
+    if (observer) observer->ResourcesRead();
     g_docResManager = manager.get();
     LoadedScene scene;
     scene.result = S_OK;

@@ -188,8 +188,21 @@ HRESULT RunSceneStep(Step&& step) noexcept
     }
 }
 
+// Sees the two phases of a document's reading: the slide show read as stored, then the
+// resource manager's body (every stored picture and mask decoded onto the device). A
+// tool that profiles a load brackets them. Called on the load's thread.
+class SceneLoadObserver {
+public:
+    virtual void ShowRead() = 0;       // the show is read; the manager is next
+    virtual void ResourcesRead() = 0;  // the manager is read
+
+protected:
+    ~SceneLoadObserver() = default;
+};
+
 // From `size` bytes at `data` (not kept after the call). The header string, the slide
 // show and the manager are read through the bounded reader on g_device. Fails with
 // kSceneDocumentMissing when there are no bytes, a class name no registry knows stands
-// where data remains, or no slide with a light was read.
-LoadedScene LoadSceneDocument(const void* data, size_t size);
+// where data remains, or no slide with a light was read. `observer` (null: none) sees
+// the end of each phase of a document that is not refused by then.
+LoadedScene LoadSceneDocument(const void* data, size_t size, SceneLoadObserver* observer = nullptr);

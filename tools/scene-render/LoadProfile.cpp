@@ -2,30 +2,15 @@
 
 #include "ProcessMemory.h"
 #include "StoredNames.h"
+#include "Ticks.h"
 
 #include "resources/DocResManager.h"
-#include "stream/Archive.h"
-#include "stream/ResourceBuffer.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
 namespace {
-
-int64_t Ticks()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
-}
-
-double TicksToMs(int64_t ticks)
-{
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
-}
 
 int64_t WorkingSet()
 {
@@ -39,35 +24,42 @@ void SetOwner(TimingDevice* device, const std::string& owner)
     if (device) device->SetOwner(owner);
 }
 
+// Times the two phases of the load through its observer; what the device makes while
+// the manager's body is read is the decoded pictures'.
+class PhaseTimer final : public SceneLoadObserver {
+public:
+    PhaseTimer(TimingDevice* device, ReadPhases& phases)
+        : device_(device), phases_(phases), start_(Ticks()), startSet_(WorkingSet())
+    {
+    }
+    void ShowRead() override
+    {
+        read_ = Ticks();
+        readSet_ = WorkingSet();
+        phases_.readMs = TicksToMs(read_ - start_);
+        phases_.readWorkingSetDelta = readSet_ - startSet_;
+        SetOwner(device_, kDecodedPicturesOwner);
+    }
+    void ResourcesRead() override
+    {
+        SetOwner(device_, kOther);
+        phases_.decodeMs = TicksToMs(Ticks() - read_);
+        phases_.decodeWorkingSetDelta = WorkingSet() - readSet_;
+    }
+
+private:
+    TimingDevice* device_;
+    ReadPhases& phases_;
+    int64_t start_, startSet_;
+    int64_t read_ = 0, readSet_ = 0;
+};
+
 }  // namespace
 
 LoadedScene ReadDocumentInPhases(const void* data, size_t size, TimingDevice* device, ReadPhases& phases)
 {
-    LoadedScene scene;
-    if (!data || size == 0) return scene;
-    const int64_t startSet = WorkingSet();
-    const int64_t start = Ticks();
-    ResourceBuffer buffer(data, size);
-    DS_IOF_R<ResourceBuffer> archive(&buffer);
-    ds_string header;  // skipped, as the load skips it
-    archive.ReadString(header);
-    std::unique_ptr<DS_SlideShow_Light> show = ReadRootSlideShow(archive);
-    const int64_t read = Ticks();
-    phases.readMs = TicksToMs(read - start);
-    const int64_t readSet = WorkingSet();
-    phases.readWorkingSetDelta = readSet - startSet;
-    if (archive.Refused() || show->Slides().empty()) return scene;
-
-    SetOwner(device, kDecodedPicturesOwner);
-    std::unique_ptr<DS_DocResManager> manager = ReadDocResManager(archive);
-    SetOwner(device, kOther);
-    phases.decodeMs = TicksToMs(Ticks() - read);
-    phases.decodeWorkingSetDelta = WorkingSet() - readSet;
-    g_docResManager = manager.get();
-    scene.result = S_OK;
-    scene.show = std::move(show);
-    scene.manager = std::move(manager);
-    return scene;
+    PhaseTimer timer(device, phases);
+    return LoadSceneDocument(data, size, &timer);
 }
 
 LoadProfile::Mark LoadProfile::Now() const

@@ -6,8 +6,8 @@
 //   initialising  each slide's light and each object made from its document object
 //                 (device resources, particle pools and sprite lists made at load),
 //                 grouped by class name.
-// The same steps as LoadSceneDocument and InitSlides, in the same order, so the load
-// measured is the load played.
+// The steps are LoadSceneDocument's and InitSlides' own, watched through their
+// observers, so the load measured is the load played.
 //
 // Ownership: made for one load on the device that counts creations (null: only times
 // and working sets); the loaded scene belongs to the caller. Single thread.
@@ -33,7 +33,7 @@ struct ReadPhases {
     int64_t decodeWorkingSetDelta = 0;
 };
 
-// The document's bytes read as LoadSceneDocument reads them, the two phases timed; the
+// The document's bytes read by LoadSceneDocument itself, its two phases timed; the
 // owner label is kDecodedPicturesOwner while the manager's body is read.
 LoadedScene ReadDocumentInPhases(const void* data, size_t size, TimingDevice* device, ReadPhases& phases);
 

@@ -2,6 +2,7 @@
 
 #include "LoadProfile.h"
 #include "ProcessMemory.h"
+#include "Ticks.h"
 
 #include "render/QuadHelpers.h"
 #include "render/ScreenQuad.h"
@@ -15,14 +16,6 @@ namespace {
 
 // The demo's pictures are about this wide; a texture of this side samples as they do.
 constexpr UINT kPictureSide = 1024;
-
-double Milliseconds(const LARGE_INTEGER& from)
-{
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(now.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // A managed picture of smooth colour ramps.
 ComHolder<IDirect3DTexture9> RampPicture(IDirect3DDevice9* device)
@@ -45,27 +38,25 @@ ComHolder<IDirect3DTexture9> RampPicture(IDirect3DDevice9* device)
 
 std::vector<double> PlayBareQuad(IDirect3DDevice9* device, size_t frames, double& setUpMs)
 {
-    LARGE_INTEGER start;
-    QueryPerformanceCounter(&start);
+    const int64_t start = Ticks();
     TexturedQuad bare;
     ScreenQuad whole;
     InitScreenQuad(whole);
     SetScreenQuadToBackBuffer(device, whole);
     SetQuadRCTTexture(device, bare, RampPicture(device).Get(), whole);
-    setUpMs = Milliseconds(start);
+    setUpMs = TicksToMs(Ticks() - start);
 
     std::vector<double> times;
     times.reserve(frames);
     for (size_t i = 0; i < frames; ++i) {
-        LARGE_INTEGER frameStart;
-        QueryPerformanceCounter(&frameStart);
+        const int64_t frameStart = Ticks();
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         if (SUCCEEDED(device->BeginScene())) {
             DrawOpaqueQuadRCT(device, bare);
             device->EndScene();
         }
         device->Present(nullptr, nullptr, nullptr, nullptr);
-        times.push_back(Milliseconds(frameStart));
+        times.push_back(TicksToMs(Ticks() - frameStart));
     }
     return times;
 }

@@ -1,5 +1,7 @@
 #include "TimingDevice.h"
 
+#include "Ticks.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,13 +9,6 @@
 #include <utility>
 
 namespace {
-
-int64_t Ticks()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
-}
 
 // Bytes of one texel (a block format's per-texel share); 4 for formats not listed.
 double TexelBytes(D3DFORMAT format)
@@ -303,12 +298,7 @@ TimingDevice::~TimingDevice()
     if (lockClock == this) lockClock = nullptr;
 }
 
-double TimingDevice::DeviceMs() const
-{
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(insideTicks_) / static_cast<double>(frequency.QuadPart);
-}
+double TimingDevice::DeviceMs() const { return TicksToMs(insideTicks_); }
 
 HRESULT STDMETHODCALLTYPE TimingDevice::QueryInterface(REFIID riid, void** ppvObject)
 {

@@ -50,6 +50,7 @@
 #include "LoadProfile.h"
 #include "ReferenceModes.h"
 #include "StoredNames.h"
+#include "Ticks.h"
 #include "TimingDevice.h"
 
 #include "common/ComHolder.h"
@@ -277,22 +278,6 @@ DocumentBytes ReadDocumentBytes(const Options& o)
 }
 
 // [frames] ---------------------------------------------------------------------
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to)
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / frequency;
-}
-
-LARGE_INTEGER Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
 
 bool IsWritten(const Options& o, size_t frame)
 {
@@ -381,11 +366,11 @@ std::vector<FrameRecord> PlayFrames(const Options& o, DS_SlideShow_Light& show, 
     records.reserve(frames);
     for (size_t i = 0; i < frames; ++i) {
         if (timing) timing->SetOwner(kFrameOwner);
-        const LARGE_INTEGER start = Now();
+        const int64_t start = Ticks();
         const double deviceAtStart = DeviceMs(timing);
         const HRESULT played = RunSceneStep([&] { DrawFrame(show, device, o.start + static_cast<double>(i) / o.fps); });
         if (FAILED(played)) FailScene(played, (L"frame " + std::to_wstring(i)).c_str());
-        const LARGE_INTEGER drawn = Now();
+        const int64_t drawn = Ticks();
         const double deviceDrawn = DeviceMs(timing);
         if (IsWritten(o, i)) {
             std::printf("kept=%zu random=%08X\n", i, static_cast<unsigned>(SceneRandom::State()));
@@ -395,11 +380,11 @@ std::vector<FrameRecord> PlayFrames(const Options& o, DS_SlideShow_Light& show, 
                 WritePng(device, o.pngFolder, L"plain", i);
             }
         }
-        const LARGE_INTEGER presentStart = Now();
+        const int64_t presentStart = Ticks();
         const double devicePresentStart = DeviceMs(timing);
         device->Present(nullptr, nullptr, nullptr, nullptr);
         FrameRecord r;
-        r.ms = Milliseconds(start, drawn) + Milliseconds(presentStart, Now());
+        r.ms = TicksToMs(drawn - start) + TicksToMs(Ticks() - presentStart);
         r.deviceMs = (deviceDrawn - deviceAtStart) + (DeviceMs(timing) - devicePresentStart);
         r.slide = show.CurrentIndex();
         records.push_back(r);
@@ -470,12 +455,12 @@ int wmain(int argc, wchar_t** argv)
     if (o.decode) return RunDecode(o, bytes, *timing.Get());
 
     LoadProfile profile(timing.Get());
-    const LARGE_INTEGER loadStart = Now();
+    const int64_t loadStart = Ticks();
     LoadedScene scene;
     const HRESULT loaded =
         RunSceneStep([&] { scene = LoadAndInitialise(o, bytes, o.loadProfile ? &profile : nullptr); });
     if (FAILED(loaded)) FailScene(loaded, L"loading the document");
-    const double loadMs = Milliseconds(loadStart, Now());
+    const double loadMs = TicksToMs(Ticks() - loadStart);
     const std::vector<FrameRecord> records = PlayFrames(o, *scene.show, device, timing.Get());
 
     if (o.slides) PrintSlideTable(records, LightNames(*scene.show));

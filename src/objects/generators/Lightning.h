@@ -22,8 +22,8 @@
 // Limits (named in the source's defaults block; stored values kept): passes run at
 // most kMaxBoltPasses times (a detail of 0 or less, taken signed, runs none); at most
 // kMaxPlansPerLevel plans per level and twig turns; no sub-branch, nor its draws, once
-// the tree holds kMaxLiveElements points, or what the show's budget leaves. Coinciding points give zero directions (no
-// width), a core width of 0 a texture length of 0.
+// the tree holds kMaxLiveElements points, or what the show's budget leaves. Coinciding
+// points give zero directions (no width), a core width of 0 a texture length of 0.
 //
 // Stored forms:
 //   "DS_StringGenerator" version 1: floats start x, y, z, end x, y, z (straight), then

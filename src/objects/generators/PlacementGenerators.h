@@ -7,8 +7,9 @@
 //   callbacks and deleted when their life runs out. Its Update steps the emitters, not
 //   the particle lists. Spawning draws 1 per emitter (the direction); an invisible phase
 //   is caught up as a burst. The spawn loop is bounded: it stops at the emitter cap
-//   (kMaxLiveElements, or the show's budget; the rest waits for room), and a subtraction that no longer lowers
-//   the accumulator resets it to 0 and ends the loop. The accumulator is a double.
+//   (kMaxLiveElements, or the show's budget; the rest waits for room), and a
+//   subtraction that no longer lowers the accumulator resets it to 0 and ends the loop.
+//   The accumulator is a double.
 // DS_ParticleRctRgnGenerator: the particles belong to a rectangle (a MediaQuad).
 //
 // Stored forms:
