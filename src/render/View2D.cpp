@@ -271,12 +271,18 @@ void View2D::TextureBorders(IDirect3DTexture9* frame)
         if (g_device) AttachQuadBufferPT(g_device, band);
         band.texture.Share(frame);
     }
+    bordersWritten_ = false;  // fresh buffers
     WriteBorderPositions();
 }
 
 void View2D::WriteBorderPositions()
 {
+    // Every camera layout comes here, several times a frame, and locking a band the
+    // device has drawn this frame waits for the device to finish it: the bands are
+    // written only when the frame's size differs from what they hold.
+    if (bordersWritten_ && writtenSize_[0] == sourceWidth && writtenSize_[1] == sourceHeight) return;
     const float W = sourceWidth, H = sourceHeight, R = kBorderReach;
+    bool written = true;
     const float corners[4][4][2] = {
         {{W + R, -R}, {W + R, 0}, {-R, -R}, {-R, 0}},              // top
         {{-R, -R}, {0, -R}, {-R, H + R}, {0, H + R}},              // left
@@ -292,9 +298,15 @@ void View2D::WriteBorderPositions()
         if (!AllFinite(xy, 8, "View2D::WriteBorderPositions")) continue;
         ScopedVertexLock lock(borders[b].vertexBuffer.Get(), &borders[b].lockedVertices);
         DX_V::PT* v = lock.Records<DX_V::PT>(4);
-        if (!v) continue;
+        if (!v) {
+            written = false;  // tried again at the next layout
+            continue;
+        }
         for (int i = 0; i < 4; ++i) v[i] = {xy[2 * i], xy[2 * i + 1], 0.0f, kBorderTexCoord, kBorderTexCoord};
     }
+    bordersWritten_ = written;
+    writtenSize_[0] = W;
+    writtenSize_[1] = H;
 }
 
 ScreenRegion View2D::WholeView() const

@@ -149,6 +149,10 @@ public:
     std::unique_ptr<ViewCamera> camera;
 
 private:
-    // The bands' positions (frame pixels) and one uniform texture coordinate.
+    // The bands' positions (frame pixels) and one uniform texture coordinate, unless
+    // they hold this frame size already.
     void WriteBorderPositions();
+
+    bool bordersWritten_ = false;           // every band's buffer holds writtenSize_
+    float writtenSize_[2] = {0.0f, 0.0f};  // the frame size the bands were written for
 };

@@ -1,8 +1,9 @@
 // The 2D view: placement matrices for Stretch, Fit, Fill and the whole target, centre
 // offset and parallax, the fill scale that maps screen points back, and the border
-// bands drawn on the real device.
+// bands drawn on the real device, written again only when the frame's size changes.
 #include "render/View2D.h"
 #include "render/RenderFixture.h"
+#include "support/DeviceRefusals.h"
 
 #include <cmath>
 
@@ -143,6 +144,35 @@ TEST_F(View2DTest, BordersShowThePictureCentreAroundAFittedFrame)
     missing.DrawBorders();
     EndDraw();
     EXPECT_TRUE(ProbeBackBuffer().Near(128, 20, {0, 0, 255})) << "no picture: no band is drawn";
+}
+
+// Layouts come several times a frame, and locking a band the device has drawn waits
+// for the device: the bands are written when the frame's size changes (or a write
+// failed), not at every layout.
+TEST_F(View2DTest, BordersAreWrittenAgainOnlyForANewFrameSize)
+{
+    ComHolder<IDirect3DTexture9> picture = SolidTexture(D3DCOLOR_XRGB(200, 40, 90));
+    View2D view;
+    view.Setup(256, 128, 256, 256, 256, 128, kPlacementFit, false);  // frame rows 64 to 192
+    view.TextureBorders(picture.Get());
+    const auto bottomBandAt = [&](int y) {
+        BeginDraw(D3DCOLOR_XRGB(0, 0, 0), true);
+        view.DrawBorders();
+        EndDraw();
+        return ProbeBackBuffer().Near(128, y, {200, 40, 90});
+    };
+    ASSERT_TRUE(bottomBandAt(200));
+    {
+        DeviceRefusals refusals(device_.Get());  // a lock of the bottom band is refused, and counted
+        refusals.RefuseLockOf(view.borders[2].vertexBuffer.Get());
+        for (int i = 0; i < 3; ++i) view.Setup(256, 128, 256, 256, 256, 128, kPlacementFit, false);
+        EXPECT_EQ(refusals.RefusedLocks(), 0) << "the same size: no band is locked";
+        view.Setup(256, 64, 256, 256, 256, 64, kPlacementFit, false);  // frame rows 96 to 160
+        EXPECT_EQ(refusals.RefusedLocks(), 1) << "a new size is written";
+    }
+    EXPECT_FALSE(bottomBandAt(170)) << "the refused band still lies below row 224";
+    view.Setup(256, 64, 256, 256, 256, 64, kPlacementFit, false);
+    EXPECT_TRUE(bottomBandAt(170)) << "the refused write is made at the next layout";
 }
 
 }  // namespace

@@ -196,6 +196,17 @@ void WaterRipple::SimulationPass()
 
 WaterVertex WaterRipple::VertexAt(uint32_t row, uint32_t column, float x, float z, const D3DVECTOR& eye) const
 {
+    if (row > 0 && column > 0 && row + 1 < rows_ && column + 1 < columns_) {
+        // Inside the border the 3 x 3 block needs no wrapping: read in place, the same
+        // sums in the same order as below.
+        const WaterCell* centre = &cells_[size_t{row} * columns_ + column];
+        const WaterCell* above = centre - columns_;
+        const WaterCell* below = centre + columns_;
+        const auto column3 = [&](ptrdiff_t at) { return above[at].height + centre[at].height + below[at].height; };
+        const auto row3 = [](const WaterCell* line) { return line[-1].height + line[0].height + line[1].height; };
+        const D3DVECTOR slope = {column3(-1) - column3(1), 1.0f, row3(above) - row3(below)};
+        return SurfaceVertex({x, centre->height, z}, NormalizeOr(slope, kUp), eye);
+    }
     const int64_t r = row;
     const int64_t c = column;
     const auto column3 = [&](int64_t at) { return HeightAt(r - 1, at) + HeightAt(r, at) + HeightAt(r + 1, at); };

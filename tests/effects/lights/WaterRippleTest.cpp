@@ -189,6 +189,36 @@ TEST(WaterRippleTest, CalmWaterMapsThePictureSymmetrically)
     }
 }
 
+// Every vertex stands at its cell's height, its normal leaning away from the higher
+// side of the 3 x 3 block around it (rows and columns wrap at the border).
+TEST(WaterRippleTest, NormalsFollowTheBlockOfHeightsAroundEachCell)
+{
+    WaterRipple ripple;
+    DropOnto(ripple, 0.45f);
+    for (int frame = 0; frame < 12; ++frame) ripple.Update(nullptr, kEyeAbove);
+    const std::vector<WaterVertex> vertices = Vertices(ripple);
+    const int64_t nc = ripple.Columns();
+    const int64_t nr = ripple.Rows();
+    const auto h = [&](int64_t r, int64_t c) {
+        return double{HeightAt(ripple, static_cast<uint32_t>((r + nr) % nr), static_cast<uint32_t>((c + nc) % nc))};
+    };
+    int leaning = 0;
+    for (int64_t r = 0; r < nr; ++r) {
+        for (int64_t c = 0; c < nc; ++c) {
+            const double sx = (h(r - 1, c - 1) + h(r, c - 1) + h(r + 1, c - 1)) - (h(r - 1, c + 1) + h(r, c + 1) + h(r + 1, c + 1));
+            const double sz = (h(r - 1, c - 1) + h(r - 1, c) + h(r - 1, c + 1)) - (h(r + 1, c - 1) + h(r + 1, c) + h(r + 1, c + 1));
+            const double length = std::sqrt(sx * sx + 1.0 + sz * sz);
+            const WaterVertex& v = vertices[static_cast<size_t>(r * nc + c)];
+            ASSERT_EQ(v.y, HeightAt(ripple, static_cast<uint32_t>(r), static_cast<uint32_t>(c))) << r << ", " << c;
+            ASSERT_NEAR(v.nx, sx / length, 1e-5) << r << ", " << c;
+            ASSERT_NEAR(v.ny, 1.0 / length, 1e-5) << r << ", " << c;
+            ASSERT_NEAR(v.nz, sz / length, 1e-5) << r << ", " << c;
+            leaning += std::fabs(v.nx) > 1e-3f;
+        }
+    }
+    EXPECT_GT(leaning, 100) << "the rings have slopes to check";
+}
+
 TEST(WaterRippleTest, GrowingWavesStayFiniteOverLongRuns)
 {
     struct Run {
