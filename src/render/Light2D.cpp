@@ -205,17 +205,19 @@ void DS_2D_Light::DrawMeshFX(const SimpleMesh& mesh, ID3DXEffect* effect)
     RunPasses(effect, [&] { g_device->DrawPrimitive(mesh.primitiveType, 0, primitives); });
 }
 
-void DS_2D_Light::DrawSpriteRange(const IndexedMesh& sprites, ID3DXEffect* effect, uint32_t first, uint32_t count)
+void DS_2D_Light::DrawSpriteRange(const DX_V::PCT* vertices, uint32_t quads, const D3DXMATRIX& world,
+                                  ID3DXEffect* effect)
 {
-    // Each sprite is two triangles of six indices; keep the range inside the buffers.
-    const uint32_t drawable = DrawableTriangles(sprites) / 2;
-    if (first >= drawable) return;
-    count = std::min(count, drawable - first);
-    if (count == 0 || !SetViewTransforms(&sprites.world)) return;
-    g_device->SetIndices(sprites.indexBuffer.Get());
-    SetStreamPCT(g_device, sprites);
+    // Sprites change every frame: drawn from memory, they never lock a buffer the device
+    // may still be drawing from, which would wait for the frame so far to finish (under
+    // software rendering, a flush of everything drawn before it).
+    quads = std::min(quads, kMaxQuadsPerBuffer);
+    if (!g_device || !vertices || quads == 0 || !SetViewTransforms(&world)) return;
+    g_device->SetVertexShader(nullptr);
+    g_device->SetFVF(DX_V::PCT::kFVF);
     const auto draw = [&] {
-        g_device->DrawIndexedPrimitive(sprites.primitiveType, 0, 0, sprites.vertexCount, first * 6, count * 2);
+        g_device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, quads * 4, quads * 2, QuadListIndices(),
+                                         D3DFMT_INDEX16, vertices, sizeof(DX_V::PCT));
     };
     if (effect) {
         RunPasses(effect, draw);

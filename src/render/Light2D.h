@@ -122,9 +122,11 @@ public:
     // primitives its buffers hold, whatever the mesh's counts claim.
     virtual void DrawMeshIndexedFX(const IndexedMesh& mesh, ID3DXEffect* effect);
     virtual void DrawMeshFX(const SimpleMesh& mesh, ID3DXEffect* effect);
-    // Sprites first .. first + count - 1 of a sprite batch (6 indices per sprite); with
-    // no effect, alpha-blended fixed-function drawing with the caller's texture.
-    virtual void DrawSpriteRange(const IndexedMesh& sprites, ID3DXEffect* effect, uint32_t first, uint32_t count);
+    // `quads` sprites (4 vertices each, at most kMaxQuadsPerBuffer) drawn from memory
+    // with the world matrix; with no effect, alpha-blended fixed-function drawing with
+    // the caller's texture.
+    virtual void DrawSpriteRange(const DX_V::PCT* vertices, uint32_t quads, const D3DXMATRIX& world,
+                                 ID3DXEffect* effect);
     virtual void DrawSpritesFX(const IndexedMesh& sprites, ID3DXEffect* effect);
     // The first `count` sprites (clamped to the quads the buffers hold), texture times
     // vertex colour, blended: DESTBLEND INVSRCALPHA with a second image or blend mode

@@ -4,6 +4,7 @@
 #include "render/BufferLock.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,20 @@ ComHolder<IDirect3DIndexBuffer9> CreateZeroedIndices(IDirect3DDevice9* device, u
 
 }  // namespace
 
+const uint16_t* QuadListIndices()
+{
+    static const std::vector<uint16_t> indices = [] {
+        std::vector<uint16_t> list(size_t{kMaxQuadsPerBuffer} * 6);
+        for (uint32_t i = 0; i < kMaxQuadsPerBuffer; ++i) {
+            const uint32_t base = i * 4;  // at most 65,532: fits 16 bits
+            const uint32_t corners[6] = {base, base + 1, base + 2, base + 2, base + 1, base + 3};
+            for (int k = 0; k < 6; ++k) list[size_t{i} * 6 + k] = static_cast<uint16_t>(corners[k]);
+        }
+        return list;
+    }();
+    return indices.data();
+}
+
 ComHolder<IDirect3DVertexBuffer9> CreateZeroedVertexBuffer(IDirect3DDevice9* device, uint64_t count, uint32_t stride,
                                                            DWORD fvf)
 {
@@ -128,15 +143,7 @@ bool DS_IndexedMesh<V>::CreateQuadBuffers(IDirect3DDevice9* device, DS_IndexedMe
     ScopedIndexLock lock(mesh.indexBuffer.Get(), &mesh.lockedIndices);
     uint16_t* index = lock.template Records<uint16_t>(size_t{n} * 6);
     if (!index) return false;
-    for (uint32_t i = 0; i < n; ++i, index += 6) {
-        const uint32_t base = i * 4;  // at most 65,532: fits 16 bits
-        index[0] = static_cast<uint16_t>(base);
-        index[1] = static_cast<uint16_t>(base + 1);
-        index[2] = static_cast<uint16_t>(base + 2);
-        index[3] = static_cast<uint16_t>(base + 2);
-        index[4] = static_cast<uint16_t>(base + 1);
-        index[5] = static_cast<uint16_t>(base + 3);
-    }
+    std::memcpy(index, QuadListIndices(), size_t{n} * 6 * sizeof(uint16_t));
     return true;
 }
 

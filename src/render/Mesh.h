@@ -23,6 +23,11 @@
 
 #include <cstdint>
 
+// The index list of kMaxQuadsPerBuffer quads, quad i indexed 4i, 4i+1, 4i+2, 4i+2,
+// 4i+1, 4i+3 (two triangles of one winding); made once, for every quad buffer and for
+// quads drawn from memory.
+const uint16_t* QuadListIndices();
+
 // A new zero-filled, write-only, managed vertex buffer of `count` records of `stride`
 // bytes, or null when the size is 0, above 65,536 vertices or 4 GB, or the device refuses.
 ComHolder<IDirect3DVertexBuffer9> CreateZeroedVertexBuffer(IDirect3DDevice9* device, uint64_t count, uint32_t stride,

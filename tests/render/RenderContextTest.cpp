@@ -7,6 +7,7 @@
 
 #include <d3dx9shader.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -36,19 +37,15 @@ bool SameMatrix(const D3DXMATRIX& a, const D3DXMATRIX& b)
     return true;
 }
 
-// A one-quad DX_V::PCT batch over picture pixels (left, top)..(right, bottom).
-void BuildSprite(IDirect3DDevice9* device, IndexedMesh& sprite, float left, float top, float right, float bottom,
-                 D3DCOLOR colour)
+// A one-quad DX_V::PCT sprite over picture pixels (left, top)..(right, bottom).
+using Sprite = std::array<DX_V::PCT, 4>;
+Sprite SpriteQuad(float left, float top, float right, float bottom, D3DCOLOR colour)
 {
-    ASSERT_TRUE(IndexedMesh::CreateQuadBuffers(device, sprite, 1));
-    ScopedVertexLock lock(sprite.vertexBuffer.Get());
-    DX_V::PCT* v = lock.Records<DX_V::PCT>(4);
-    ASSERT_NE(v, nullptr);
-    v[0] = {left, top, 0, colour, 0, 0};
-    v[1] = {right, top, 0, colour, 1, 0};
-    v[2] = {left, bottom, 0, colour, 0, 1};
-    v[3] = {right, bottom, 0, colour, 1, 1};
+    return {DX_V::PCT{left, top, 0, colour, 0, 0}, DX_V::PCT{right, top, 0, colour, 1, 0},
+            DX_V::PCT{left, bottom, 0, colour, 0, 1}, DX_V::PCT{right, bottom, 0, colour, 1, 1}};
 }
+
+const D3DXMATRIX kSpriteWorld{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // What earlier draws of a frame can leave behind: shaders bound, blending that hides
 // everything, stage 0 taking its colour from a black texture factor through generated
@@ -137,14 +134,14 @@ private:
 // Draws a sprite in picture pixels through the context, then leaves the device dirty.
 class MarkerObject final : public DS_ABObj {
 public:
-    MarkerObject(const IndexedMesh& sprite, IDirect3DTexture9* texture, const DeviceDirt& dirt)
+    MarkerObject(const Sprite& sprite, IDirect3DTexture9* texture, const DeviceDirt& dirt)
         : DS_ABObj(std::make_unique<ProbeObject::Document>()), sprite_(sprite), texture_(texture), dirt_(dirt)
     {
     }
     void Render(DS_2D_Light* context) override
     {
         g_device->SetTexture(0, texture_);
-        context->DrawSpriteRange(sprite_, nullptr, 0, 1);
+        context->DrawSpriteRange(sprite_.data(), 1, kSpriteWorld, nullptr);
         dirt_.Apply(D3DCULL_CW);
     }
     void Notify(int) override {}
@@ -152,7 +149,7 @@ public:
     void Update(double) override {}
 
 private:
-    const IndexedMesh& sprite_;
+    const Sprite& sprite_;
     IDirect3DTexture9* texture_;
     const DeviceDirt& dirt_;
 };
@@ -226,8 +223,7 @@ TEST_F(RenderContextTest, EveryFixedFunctionDrawSetsItsOwnStates)
     TexturedQuad faded;
     SetQuadRCTTexture(device_.Get(), faded, SolidTexture(0xFF00FF00).Get(), PixelQuad(0, 0, 256, 256));
     SetQuadRCTAlpha(faded, 0.5f);
-    IndexedMesh sprite;
-    BuildSprite(device_.Get(), sprite, 0, 0, 100, 60, 0x80FF0000);
+    const Sprite sprite = SpriteQuad(0, 0, 100, 60, 0x80FF0000);
     TexturedMesh mesh;
     ASSERT_TRUE(IndexedMesh::CreateBuffers(device_.Get(), mesh, 4, 6));
     {
@@ -264,7 +260,7 @@ TEST_F(RenderContextTest, EveryFixedFunctionDrawSetsItsOwnStates)
         {"sprites", 0xFFFFFFFF,
          [&] {
              device_->SetTexture(0, white_.Get());
-             light_.DrawSpriteRange(sprite, nullptr, 0, 1);
+             light_.DrawSpriteRange(sprite.data(), 1, kSpriteWorld, nullptr);
          },
          128, 128, {255, 127, 127}},
         {"coloured quad", 0xFFFFFFFF,
@@ -296,8 +292,7 @@ TEST_F(RenderContextTest, ACopyOfTheComposedSceneLeavesTheFrameAsWithoutTheObjec
 {
     Prepare(kPlacementFill);
     view_.SetCentreOffset(true, 40, 25, 100, 60);  // the camera has panned
-    IndexedMesh sprite;
-    BuildSprite(device_.Get(), sprite, 40, 20, 60, 40, 0xFFFF00FF);
+    const Sprite sprite = SpriteQuad(40, 20, 60, 40, 0xFFFF00FF);
     const RefPtr<DS_ABObj> marker(new MarkerObject(sprite, white_.Get(), *dirt_));
     const PixelProbe plain = SlideFrame({marker}, 0);
     ASSERT_TRUE(plain.Valid());

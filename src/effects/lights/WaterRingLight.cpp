@@ -181,10 +181,10 @@ void DrawUnlit(Draw draw)
 
 }  // namespace
 
-void DS_WaterRingLight::DrawSpriteRange(const IndexedMesh& sprites, ID3DXEffect* effect, uint32_t first,
-                                        uint32_t count)
+void DS_WaterRingLight::DrawSpriteRange(const DX_V::PCT* vertices, uint32_t quads, const D3DXMATRIX& world,
+                                        ID3DXEffect* effect)
 {
-    DrawUnlit([&] { DS_2D_Light::DrawSpriteRange(sprites, effect, first, count); });
+    DrawUnlit([&] { DS_2D_Light::DrawSpriteRange(vertices, quads, world, effect); });
 }
 
 void DS_WaterRingLight::DrawSpriteArray(const SpriteArrayDraw& draw)

@@ -74,7 +74,8 @@ public:
 
     // Overrides in the base's slot order.
     // The object draws: LIGHTING FALSE, the base draw, LIGHTING TRUE.
-    void DrawSpriteRange(const IndexedMesh& sprites, ID3DXEffect* effect, uint32_t first, uint32_t count) override;
+    void DrawSpriteRange(const DX_V::PCT* vertices, uint32_t quads, const D3DXMATRIX& world,
+                         ID3DXEffect* effect) override;
     void DrawSpriteArray(const SpriteArrayDraw& draw) override;
     // The base's resources, the refraction table, the camera looking down from
     // (0, 120, 0), the ripple's tuning from the settings, ResetRipple, ApplyMaterial.

@@ -1,19 +1,16 @@
 #include "objects/generators/ParticlesObj.h"
 
 #include "objects/generators/ParticleGenerator.h"
-#include "render/BufferLock.h"
 #include "render/Light2D.h"
 #include "render/View2D.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
 
 const std::vector<DX_V::PCT> kNoVertices;
 const std::vector<ScreenRegion> kNoRectangles;
-const std::vector<IndexedMesh> kNoChunks;
 
 ScreenRegion Bounds(const ParticleQuad& quad)
 {
@@ -26,8 +23,6 @@ ScreenRegion Bounds(const ParticleQuad& quad)
     }
     return {left, top, right - left, bottom - top};
 }
-
-uint32_t ChunksFor(uint32_t quads) { return (quads + kMaxQuadsPerBuffer - 1) / kMaxQuadsPerBuffer; }
 
 }  // namespace
 
@@ -108,9 +103,6 @@ void DS_ParticlesObj::WriteQuad(const ParticleQuad& quad, int32_t b, int32_t ind
     const auto q = static_cast<size_t>(index);
     std::memcpy(&batch->vertices[q * 4], quad.v, sizeof(quad.v));
     batch->rectangles[q] = Bounds(quad);
-    const uint32_t chunk = static_cast<uint32_t>(q / kMaxQuadsPerBuffer);
-    if (batch->chunkWritten.size() <= chunk) batch->chunkWritten.resize(chunk + 1, 1);
-    batch->chunkWritten[chunk] = 1;
 }
 
 void DS_ParticlesObj::WriteParticleQuad(const ColorAlphaPair& colour, const ParticleRecord& particle, int32_t b,
@@ -145,43 +137,6 @@ void DS_ParticlesObj::SetBatchWorld(int32_t b, const D3DXMATRIX& matrix)
     Batch* batch = BatchAt(b);
     if (!batch) return;
     batch->world = matrix;
-    for (IndexedMesh& chunk : batch->chunks) chunk.local = chunk.world = matrix;
-}
-
-bool DS_ParticlesObj::ChunkReady(Batch& batch, uint32_t chunk)
-{
-    // Every chunk but the last of the count holds a whole buffer; the last what it draws.
-    const uint32_t count = static_cast<uint32_t>(batch.count);
-    const uint32_t firstQuad = chunk * kMaxQuadsPerBuffer;
-    const uint32_t wanted = std::min(count - firstQuad, kMaxQuadsPerBuffer);
-    if (batch.chunks.size() <= chunk) batch.chunks.resize(chunk + 1);
-    if (batch.chunkWritten.size() <= chunk) batch.chunkWritten.resize(chunk + 1, 1);
-    IndexedMesh& mesh = batch.chunks[chunk];
-    if (mesh.triangleCount < 2 * wanted) {
-        // Made for the next power of two of what it draws (a whole buffer at most): a
-        // count that climbs frame by frame, as a burst does, makes its buffers a few
-        // times instead of at every frame.
-        const uint32_t capacity = std::min(std::bit_ceil(wanted), kMaxQuadsPerBuffer);
-        mesh.vertexBuffer.Reset();
-        if (!IndexedMesh::CreateQuadBuffers(g_device, mesh, capacity)) {
-            mesh.vertexBuffer.Reset();
-            mesh.indexBuffer.Reset();
-            mesh.triangleCount = 0;  // made again at the next draw
-            return false;
-        }
-        mesh.local = mesh.world = batch.world;
-        batch.chunkWritten[chunk] = 1;
-    }
-    if (!batch.chunkWritten[chunk]) return true;
-    const size_t available = batch.vertices.size() / 4 - firstQuad;
-    const size_t quads = std::min<size_t>(wanted, available);
-    {
-        ScopedVertexLock lock(mesh.vertexBuffer.Get(), &mesh.lockedVertices);
-        if (!lock.Data()) return false;
-        std::memcpy(lock.Data(), &batch.vertices[static_cast<size_t>(firstQuad) * 4], quads * 4 * sizeof(DX_V::PCT));
-    }
-    batch.chunkWritten[chunk] = 0;
-    return true;
 }
 
 void DS_ParticlesObj::DrawBatch(DS_2D_Light& context, int32_t b, ID3DXEffect* effect, int32_t first, int32_t count)
@@ -189,13 +144,11 @@ void DS_ParticlesObj::DrawBatch(DS_2D_Light& context, int32_t b, ID3DXEffect* ef
     Batch* batch = BatchAt(b);
     if (!batch || batch->count <= 0 || first < 0 || first >= batch->count) return;
     const int32_t available = batch->count - first;
-    const auto end = static_cast<uint32_t>(first + (count < 0 ? available : std::min(count, available)));
-    for (uint32_t chunk = static_cast<uint32_t>(first) / kMaxQuadsPerBuffer; chunk < ChunksFor(end); ++chunk) {
-        if (!ChunkReady(*batch, chunk)) continue;
-        const uint32_t chunkFirst = chunk * kMaxQuadsPerBuffer;
-        const uint32_t from = std::max(static_cast<uint32_t>(first), chunkFirst) - chunkFirst;
-        const uint32_t to = std::min(end, chunkFirst + kMaxQuadsPerBuffer) - chunkFirst;
-        context.DrawSpriteRange(batch->chunks[chunk], effect, from, to - from);
+    const size_t inMemory = batch->vertices.size() / 4;
+    const size_t end = std::min<size_t>(first + (count < 0 ? available : std::min(count, available)), inMemory);
+    for (size_t from = static_cast<size_t>(first); from < end; from += kMaxQuadsPerBuffer) {
+        const auto quads = static_cast<uint32_t>(std::min<size_t>(end - from, kMaxQuadsPerBuffer));
+        context.DrawSpriteRange(&batch->vertices[from * 4], quads, batch->world, effect);
     }
 }
 
@@ -210,7 +163,3 @@ const std::vector<ScreenRegion>& DS_ParticlesObj::BatchRectangles(int32_t b) con
                                                                   : kNoRectangles;
 }
 
-const std::vector<IndexedMesh>& DS_ParticlesObj::BatchChunks(int32_t b) const
-{
-    return (b >= 0 && static_cast<size_t>(b) < batches_.size()) ? batches_[static_cast<size_t>(b)].chunks : kNoChunks;
-}

@@ -3,16 +3,14 @@
 // the slide's per-frame calls to the generator's family operations.
 //
 // Batches. A batch keeps its quads in memory (the written vertices, and per quad the
-// screen rectangle of its last write) and draws them through managed quad buffers of at
-// most kMaxQuadsPerBuffer quads each (one vertex buffer; 16-bit indices reach no
-// further): quad q lives in chunk q / kMaxQuadsPerBuffer. Memory and chunks only grow;
-// the count follows each reserve. Writing touches no device buffer: DrawBatch uploads
-// a chunk written since its last upload (or new) with one lock, then draws its part of
-// the range through the context's DrawSpriteRange with the batch's world matrix. A
-// chunk whose creation or lock fails is skipped this frame and tried again at the next
-// draw. Managed buffers survive a device reset; nothing here needs a reset step.
+// screen rectangle of its last write); memory only grows, the count follows each
+// reserve. DrawBatch hands the range to the context's DrawSpriteRange straight from
+// that memory, at most kMaxQuadsPerBuffer quads a draw (16-bit indices reach no
+// further), with the batch's world matrix. No device buffer is kept: quads rewritten
+// every frame would otherwise lock a buffer the device may still be drawing from, and
+// nothing here needs a reset step.
 //
-// A steady frame allocates nothing here: buffers, memory and chunks are reused.
+// A steady frame allocates nothing here: the memory is reused.
 #pragma once
 
 #include "common/NumericGuards.h"
@@ -81,16 +79,15 @@ public:
     // alpha (particle alpha x c) x alpha byte / 255; into batch 0.
     void WriteRotatedParticleQuad(const ColorAlphaPair& colour, const ParticleRecord& particle, int32_t index,
                                   float a, float b, float c);
-    // Local and world matrix of every chunk of the batch, present and to come.
+    // The world matrix the batch is drawn with.
     void SetBatchWorld(int32_t b, const D3DXMATRIX& matrix);
     // Quads first .. first + count - 1 (count < 0: to the batch count; clamped to it)
     // through the context, with `effect` or the fixed-function sprite draw.
     void DrawBatch(DS_2D_Light& context, int32_t b, ID3DXEffect* effect, int32_t first = 0, int32_t count = -1);
 
-    // What a batch holds, for tests: its written vertices and its chunks.
+    // What a batch holds, for tests: its written vertices and rectangles.
     const std::vector<DX_V::PCT>& BatchVertices(int32_t b) const;
     const std::vector<ScreenRegion>& BatchRectangles(int32_t b) const;
-    const std::vector<IndexedMesh>& BatchChunks(int32_t b) const;
 
 private:
     struct Batch {
@@ -98,14 +95,10 @@ private:
         std::vector<ScreenRegion> rectangles;
         int32_t count = 0;
         bool open = false;
-        std::vector<IndexedMesh> chunks;
-        std::vector<uint8_t> chunkWritten;  // per chunk: written since its last upload
         D3DXMATRIX world{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // identity until set
     };
 
     Batch* BatchAt(int32_t b);
-    // The chunk exists, holds the quads it draws and has its quads uploaded.
-    bool ChunkReady(Batch& batch, uint32_t chunk);
 
     DS_ParticleGenerator& generator_;  // the clone the base owns
     std::vector<Batch> batches_;

@@ -1,7 +1,7 @@
 // The firework generator: its stored form and fixed visible phase, its first frames on a
 // pinned random sequence, the fountain's and the burst's timing, the alpha of sparks and
 // trails, one batch of the pair failing, hostile values in bounded time; on the device,
-// the glow over the scene, a real-size burst whose trails fill two buffer chunks, an
+// the glow over the scene, a real-size burst whose trails take two draws, an
 // empty firework and a device reset.
 #include "ParticleSceneFixture.h"
 
@@ -508,7 +508,7 @@ TEST_F(FireworkDrawTest, InBlendMode0TheGlowLiesOverTheSceneAndTheRectangleBelow
     EXPECT_TRUE(probe.Near(32, 192, kBlue, 2)) << "the rectangle below";
 }
 
-TEST_F(FireworkDrawTest, ARealSizeBurstDrawsItsNewestTrailsFromTheSecondBufferChunk)
+TEST_F(FireworkDrawTest, ARealSizeBurstDrawsItsNewestTrailsInTheSecondDraw)
 {
     Play(Recipe(), List(RealSize()), 0.0);
     DS_FireworkSimple& g = Generator<DS_FireworkSimple>(0);
@@ -523,7 +523,7 @@ TEST_F(FireworkDrawTest, ARealSizeBurstDrawsItsNewestTrailsFromTheSecondBufferCh
     ASSERT_TRUE(g.sources.empty());
     const int32_t count = object.BatchCount(0);
     EXPECT_GT(count, 25000) << "about 30,000 quads";
-    EXPECT_EQ(object.BatchChunks(0).size(), 2u);
+    EXPECT_GT(count, int32_t(kMaxQuadsPerBuffer)) << "past the quads of one draw";
     const PixelProbe probe = ProbeBackBuffer();
     const auto covered = [&](int32_t b, int32_t end, float x, float y) {
         const auto& rectangles = object.BatchRectangles(b);
@@ -534,7 +534,7 @@ TEST_F(FireworkDrawTest, ARealSizeBurstDrawsItsNewestTrailsFromTheSecondBufferCh
         return false;
     };
     int probed = 0, shown = 0;
-    const int32_t chunk = static_cast<int32_t>(kMaxQuadsPerBuffer);
+    const int32_t chunk = static_cast<int32_t>(kMaxQuadsPerBuffer);  // the quads of the first draw
     for (int32_t q = count - 1; q >= chunk && probed < 20; q -= 97) {
         const ScreenRegion& r = object.BatchRectangles(0)[static_cast<size_t>(q)];
         const float x = r.x + r.width / 2, y = r.y + r.height / 2;
@@ -543,7 +543,7 @@ TEST_F(FireworkDrawTest, ARealSizeBurstDrawsItsNewestTrailsFromTheSecondBufferCh
         const Rgba p = probe.At(static_cast<int>(x), static_cast<int>(y));
         if (p.g > 96) ++shown;
     }
-    EXPECT_GT(probed, 5) << "tips that only the second chunk draws";
+    EXPECT_GT(probed, 5) << "tips that only the second draw shows";
     EXPECT_EQ(shown, probed) << "each shows its trail's core";
 }
 

@@ -1,5 +1,5 @@
-// Sprite batches: reserving, writing and the quads' rectangles in memory, then chunked
-// drawing on a real device (the 256 x 256 picture covers the back buffer texel for
+// Sprite batches: reserving, writing and the quads' rectangles in memory, then drawing
+// from that memory on a real device, at most 16,384 quads a draw (the 256 x 256 picture covers the back buffer texel for
 // texel, so picture pixels are screen pixels).
 #include "ParticleSceneFixture.h"
 #include "TestGenerators.h"
@@ -7,6 +7,7 @@
 #include "render/Light2D.h"
 #include "render/View2D.h"
 #include "support/DeviceRefusals.h"
+#include "support/DrawStateRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST_F(ParticleBatchTest, WithoutATextureAQuadShowsItsVertexColour)
     EXPECT_TRUE(probe.Near(60, 60, kBlack));
 }
 
-TEST_F(ParticleBatchTest, FortyThousandQuadsDrawEveryQuadInOrderOverThreeChunks)
+TEST_F(ParticleBatchTest, FortyThousandQuadsDrawEveryQuadInOrderOverThreeDraws)
 {
     // Quads 0 .. 39998 cover one pixel each, row by row from (28, 28) in a 200-wide
     // grid, coloured by index; quad 39999 is a white square over the grid's first rows.
@@ -133,8 +134,14 @@ TEST_F(ParticleBatchTest, FortyThousandQuadsDrawEveryQuadInOrderOverThreeChunks)
         if (i == kQuads - 1) return SquareQuad(kLeft, kLeft, 4, 0xFFFFFFFF);
         return PixelQuad(kLeft + i % kColumns, kLeft + i / kColumns, cellColour(i));
     });
-    const PixelProbe probe = DrawBatchOne();
-    ASSERT_EQ(object.BatchChunks(1).size(), 3u);
+    size_t drawCalls = 0;
+    const PixelProbe probe = [&] {
+        const DrawStateRecorder draws(device_.Get());
+        const PixelProbe drawn = DrawBatchOne();
+        drawCalls = draws.Draws().size();
+        return drawn;
+    }();
+    ASSERT_EQ(drawCalls, 3u) << "16-bit indices reach 16,384 quads a draw";
     int wrong = 0;
     for (int32_t i = 0; i < kQuads - 1 && wrong < 5; ++i) {
         const int x = kLeft + i % kColumns, y = kLeft + i / kColumns;
@@ -150,26 +157,22 @@ TEST_F(ParticleBatchTest, FortyThousandQuadsDrawEveryQuadInOrderOverThreeChunks)
     EXPECT_TRUE(probe.Near(kLeft + 1, kLeft + 1, {255, 255, 255}, 0)) << "the last quad, drawn after the first";
 }
 
-TEST_F(ParticleBatchTest, ACountThatFallsAndRisesReusesTheChunkAndItsWrittenQuads)
+TEST_F(ParticleBatchTest, ACountThatFallsAndRisesDrawsItsQuadsAsLastWritten)
 {
     DS_ParticlesObj& object = EmptySlide();
     const auto tenSquares = [](int32_t i) { return SquareQuad(8 + 24 * i, 100, 16, 0xFF00FF00); };
     Write(object, 10, tenSquares);
     EXPECT_TRUE(DrawBatchOne().Near(8 + 24 * 9 + 8, 108, kGreen));
-    ASSERT_EQ(object.BatchChunks(1).size(), 1u);
-    IDirect3DVertexBuffer9* const buffer = object.BatchChunks(1)[0].vertexBuffer.Get();
 
     Write(object, 4, [](int32_t i) { return SquareQuad(8 + 24 * i, 160, 16, 0xFFFF0000); });
     PixelProbe probe = DrawBatchOne();
     EXPECT_TRUE(probe.Near(8 + 24 * 3 + 8, 168, kRed));
     EXPECT_TRUE(probe.Near(8 + 24 * 9 + 8, 108, kBlack)) << "quads past the count are not drawn";
-    EXPECT_EQ(object.BatchChunks(1)[0].vertexBuffer.Get(), buffer);
 
     object.ReserveBatch(1, 10);
     probe = DrawBatchOne();
     EXPECT_TRUE(probe.Near(8 + 24 * 9 + 8, 108, kGreen)) << "quad 9 as it was last written";
     EXPECT_TRUE(probe.Near(8 + 24 * 3 + 8, 168, kRed));
-    EXPECT_EQ(object.BatchChunks(1)[0].vertexBuffer.Get(), buffer);
 
     probe = DrawBatchOne(2, 1);
     EXPECT_TRUE(probe.Near(8 + 24 * 2 + 8, 168, kRed)) << "a range draws its quads alone";
@@ -179,15 +182,11 @@ TEST_F(ParticleBatchTest, ACountThatFallsAndRisesReusesTheChunkAndItsWrittenQuad
     probe = DrawBatchOne();
     EXPECT_TRUE(probe.Near(8 + 24 * 2 + 8, 168, kBlack)) << "a count of 0 draws none of the written quads";
     EXPECT_TRUE(probe.Near(8 + 24 * 9 + 8, 108, kBlack));
-    object.ResizeBatches(3);
-    object.ReserveBatch(2, 0);
-    DrawBatchAlone(2);
-    EXPECT_TRUE(object.BatchChunks(2).empty()) << "an empty batch, drawn, makes no chunk";
 }
 
-// Without a device (as after a failed reset) the chunk cannot be made: nothing is drawn
-// that frame, and the next draw with a device makes it and draws the batch.
-TEST_F(ParticleBatchTest, AChunkThatCouldNotBeMadeIsMadeAtTheNextDraw)
+// Without a device (as after a failed reset) nothing is drawn, and the next draw with a
+// device shows the batch as written.
+TEST_F(ParticleBatchTest, WithoutADeviceNothingIsDrawnAndTheNextDrawShowsTheBatch)
 {
     DS_ParticlesObj& object = EmptySlide();
     Write(object, 2, [](int32_t i) { return SquareQuad(40 + 100 * i, 40, 32, 0xFF00FF00); });
@@ -196,46 +195,29 @@ TEST_F(ParticleBatchTest, AChunkThatCouldNotBeMadeIsMadeAtTheNextDraw)
     const PixelProbe without = DrawBatchOne();
     g_device = device;
     EXPECT_TRUE(without.Near(56, 56, kBlack));
-    ASSERT_EQ(object.BatchChunks(1).size(), 1u);
-    EXPECT_EQ(object.BatchChunks(1)[0].vertexBuffer.Get(), nullptr) << "the failed chunk holds no buffer";
     const PixelProbe with = DrawBatchOne();
-    EXPECT_TRUE(with.Near(56, 56, kGreen)) << "made and written at the next draw";
+    EXPECT_TRUE(with.Near(56, 56, kGreen));
     EXPECT_TRUE(with.Near(156, 56, kGreen));
 }
 
-// A chunk whose buffer the device will not lock draws nothing that frame (its buffer
-// holds no quads, or stale ones) and is made or written at the next draw, although the
-// batch was not written again in between.
-TEST_F(ParticleBatchTest, AChunkWhoseBufferCannotBeLockedIsRetriedAtTheNextDraw)
+// Quads rewritten every frame are drawn from memory: no buffer is made or locked for
+// them (locking one the device may still be drawing from waits for the frame so far),
+// so a refused buffer lock cannot hide them and each frame shows its own writing.
+TEST_F(ParticleBatchTest, ABatchRewrittenEveryFrameLocksNoBuffer)
 {
+    DS_ParticlesObj& object = EmptySlide();
+    DeviceRefusals refusals(device_.Get());
+    refusals.RefuseNextBufferLock(1);
     const auto squares = [](D3DCOLOR colour) {
         return [colour](int32_t i) { return SquareQuad(40 + 100 * i, 40, 32, colour); };
     };
-    const struct {
-        const char* what;
-        int newBufferLock;  // 0: the chunk exists, holding green squares
-    } cases[] = {{"a new chunk whose buffer cannot be zero-filled", 1},
-                 {"a new chunk whose first write cannot lock", 2},
-                 {"a chunk written again that cannot lock", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        DS_ParticlesObj& object = EmptySlide();
-        DeviceRefusals refusals(device_.Get());
-        if (c.newBufferLock == 0) {
-            Write(object, 2, squares(0xFF00FF00));
-            ASSERT_TRUE(DrawBatchOne().Near(56, 56, kGreen));
-            refusals.RefuseLockOf(object.BatchChunks(1)[0].vertexBuffer.Get());
-        } else {
-            refusals.RefuseNextBufferLock(c.newBufferLock);
-        }
-        Write(object, 2, squares(0xFFFF0000));
-        const PixelProbe refused = DrawBatchOne();
-        ASSERT_EQ(refusals.RefusedLocks(), 1);
-        EXPECT_TRUE(refused.Near(56, 56, kBlack)) << "nothing drawn while the quads could not be written";
-        const PixelProbe next = DrawBatchOne();
-        EXPECT_TRUE(next.Near(56, 56, kRed)) << "written at the next draw";
-        EXPECT_TRUE(next.Near(156, 56, kRed));
-    }
+    Write(object, 2, squares(0xFF00FF00));
+    EXPECT_TRUE(DrawBatchOne().Near(156, 56, kGreen));
+    Write(object, 2, squares(0xFFFF0000));
+    const PixelProbe next = DrawBatchOne();
+    EXPECT_TRUE(next.Near(56, 56, kRed));
+    EXPECT_TRUE(next.Near(156, 56, kRed));
+    EXPECT_EQ(refusals.RefusedLocks(), 0) << "no buffer was locked";
 }
 
 TEST_F(ParticleBatchTest, ABatchWrittenOnceDrawsAgainAfterADeviceResetAndMovesWithItsWorld)
@@ -252,7 +234,7 @@ TEST_F(ParticleBatchTest, ABatchWrittenOnceDrawsAgainAfterADeviceResetAndMovesWi
     D3DXMatrixTranslation(&down, 0.0f, 100.0f, 0.0f);
     object.SetBatchWorld(1, down);
     const PixelProbe moved = DrawBatchOne();
-    EXPECT_TRUE(moved.Near(56, 156, kBlue)) << "every chunk takes the batch's world";
+    EXPECT_TRUE(moved.Near(56, 156, kBlue)) << "the batch's world moves its quads";
     EXPECT_TRUE(moved.Near(56, 56, kBlack));
 }
 
