@@ -50,6 +50,9 @@ RefractionEntry RefractionStep(int i)
 
 int32_t RoundToInt(float value)
 {
+    // lrintf rounds in the current mode as nearbyint does, but without the x87 control
+    // word changes of the runtime's nearbyint, which took most of a ripple fill's time.
+    if (std::fabs(value) < 2147483520.0f) return static_cast<int32_t>(std::lrintf(value));
     return SaturatingCast<int32_t>(std::nearbyint(double{value}));
 }
 

@@ -108,7 +108,10 @@ TEST(WaterRippleTest, RoundToIntHalvesToEvenAndSaturates)
 {
     const std::pair<float, int32_t> cases[] = {{0.5f, 0},  {1.5f, 2},       {2.5f, 2},       {-0.5f, 0},
                                                {-1.5f, -2}, {254.6f, 255},   {kNaN, 0},       {1e20f, INT_MAX},
-                                               {-1e20f, INT_MIN}, {kInf, INT_MAX}};
+                                               {-1e20f, INT_MIN}, {kInf, INT_MAX},
+                                               // the floats nearest the int range's ends
+                                               {2147483392.0f, 2147483392}, {2147483520.0f, 2147483520},
+                                               {2147483648.0f, INT_MAX}, {-2147483520.0f, -2147483520}, {-2147483648.0f, INT_MIN}};
     for (const auto& [value, rounded] : cases) EXPECT_EQ(RoundToInt(value), rounded) << value;
 }
 
