@@ -162,4 +162,3 @@ const std::vector<ScreenRegion>& DS_ParticlesObj::BatchRectangles(int32_t b) con
     return (b >= 0 && static_cast<size_t>(b) < batches_.size()) ? batches_[static_cast<size_t>(b)].rectangles
                                                                   : kNoRectangles;
 }
-
